@@ -1,0 +1,4 @@
+#include "core/varnoll.h"
+
+// Placeholder bodies until this file is written.
+void Varnoll::hotkey_loop() {}

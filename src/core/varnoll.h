@@ -1,0 +1,149 @@
+// The one application object. Its fields are the shared state of every subsystem; its
+// methods are defined in the folder of the subsystem that owns them (core/, automation/,
+// recorder/, ui/). Workers read and write only the atomic fields below and reach the UI
+// thread only through root.post().
+#pragma once
+
+#include <atomic>
+#include <cstdint>
+#include <ctime>
+#include <functional>
+#include <map>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+#include "recorder/macro.h"
+#include "tk/tk.h"
+#include "win32/win32.h"
+
+// What a click worker needs for its whole run, taken on the UI thread when the run starts.
+struct ClickSnapshot {
+  double interval = 0.1;  // seconds, at least 0.001, possibly infinite
+  bool right = false;
+  std::optional<POINT> fixed;  // none: click at the cursor
+  bool limited = false;
+  long long limit_n = 0;
+  std::uint64_t run = 0;  // the run this worker belongs to
+};
+
+class Varnoll {
+ public:
+  explicit Varnoll(tk::Root& root);
+  Varnoll(const Varnoll&) = delete;
+  Varnoll& operator=(const Varnoll&) = delete;
+
+  // ---- core/: application object, text lookup, settings ------------------------------
+  void on_close();
+  std::string L(std::string_view key) const;
+  std::vector<std::pair<std::string, std::string>> collect_settings() const;
+  void save_settings();
+  void load_settings();
+
+  // ---- automation/: click run, position capture, hotkeys, clock -----------------------
+  void start_clicking();
+  void stop_clicking();
+  void toggle();
+  double interval_seconds();
+  void click_loop(ClickSnapshot snapshot);
+  void grab_position();
+  void _countdown(int n);
+  void resolve_hotkey_conflicts();
+  void _sync_hotkey();
+  void refresh_hotkey_choices();
+  void update_hint();
+  void hotkey_loop();
+  void tick();
+  void refresh_status();
+
+  // ---- recorder/: recording and replay ------------------------------------------------
+  void toggle_record();
+  void toggle_play();
+
+  // ---- ui/: window, cards, language, always on top, glow ------------------------------
+  void build_ui();
+  std::string section(const std::string& parent, const std::string& key,
+                      const std::string& info_key = {});
+  std::string group(const std::string& parent, const std::string& key,
+                    const std::string& info_key = {});
+  std::string lbl(const std::string& parent, const std::string& key, tk::Words kw = {});
+  void show_info(const std::string& info_key);
+  std::string make_flag(const std::string& parent, const std::string& lang);
+  void set_lang(const std::string& lang);
+  void apply_language();
+  void apply_topmost();
+  void glow_loop();
+
+  // ---- plain fields, in construction order --------------------------------------------
+  tk::Root& root;
+  std::string lang = "de";
+  std::atomic<bool> clicking{false};
+  std::atomic<long long> count{0};
+  std::optional<double> start_time;  // wall-clock seconds
+  std::optional<std::string> sched_fired_minute;
+  std::atomic<bool> recording{false};
+  std::atomic<bool> playing{false};
+  std::vector<MacroEvent> macro_events;
+  std::mutex macro_events_lock;
+  std::atomic<double> rec_start{0.0};
+  std::atomic<double> rec_last_move{0.0};
+  HHOOK h_mouse = nullptr;
+  HHOOK h_kb = nullptr;
+  std::atomic<DWORD> record_thread_id{0};  // 0: none
+  HOOKPROC _mouse_cb = nullptr;
+  HOOKPROC _kb_cb = nullptr;
+  std::atomic<int> _hotkey_vk{117};
+  std::atomic<int> _hotkey_rec_vk{118};
+  std::atomic<int> _hotkey_play_vk{119};
+  std::atomic<bool> _rec_moves{true};
+  int _glow_i = 0;
+  bool _resolving = false;
+
+  // Tells an old click worker that its run is over, even when a new run has already set
+  // `clicking` again before the old worker looked.
+  std::atomic<std::uint64_t> click_run{0};
+
+  // ---- Tk variables, in creation order -------------------------------------------------
+  tk::StringVar v_h;
+  tk::StringVar v_m;
+  tk::StringVar v_s;
+  tk::StringVar v_ms;
+  tk::StringVar v_button;
+  tk::StringVar v_pos;
+  tk::StringVar v_x;
+  tk::StringVar v_y;
+  tk::BoolVar v_limit_on;
+  tk::StringVar v_limit_n;
+  tk::BoolVar v_sched_on;
+  tk::StringVar v_sched_time;
+  tk::StringVar v_hotkey;
+  tk::BoolVar v_rec_moves;
+  tk::StringVar v_reps;
+  tk::BoolVar v_loop;
+  tk::StringVar v_macro_name;
+  tk::StringVar v_macro_sel;
+  tk::BoolVar v_topmost;
+  tk::StringVar v_hotkey_rec;
+  tk::StringVar v_hotkey_play;
+
+  // Captions whose text is one plain lookup: (widget path, text key), in registration order.
+  std::vector<std::pair<std::string, std::string>> widgets;
+  // The flag canvas of each language.
+  std::map<std::string, std::string> flag_widgets;
+  std::atomic<bool> hotkey_running{false};
+
+  // ---- widget fields (Tk path names; empty until build_ui makes them) ------------------
+  std::string title_lbl, subtitle_lbl, body, desc_lbl;
+  std::string clock_lbl, date_lbl, rb_left, rb_right, rb_cur, rb_fix, btn_getpos;
+  std::string cb_hotkey, btn_start, btn_stop, status_lbl;
+  std::string cb_hotkey_rec, cb_hotkey_play, btn_rec, btn_play, btn_playstop,
+      macro_status_lbl, btn_save, macro_combo, btn_load, btn_del;
+  std::string clicks_lbl, runtime_lbl, hint_lbl, copyright_lbl;
+
+  // ---- seams for tests -----------------------------------------------------------------
+  // The wall clock that tick and start_clicking read; tests replace it.
+  std::function<double()> wall_clock;
+};
