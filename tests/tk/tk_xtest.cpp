@@ -1,0 +1,176 @@
+// The Tk binding against a real Tk on the private Xvfb.
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <chrono>
+#include <thread>
+#include <vector>
+
+#include "support/xvfb.h"
+#include "tk/tk.h"
+
+namespace {
+
+// One Tk per process: Tk's main window cannot come back once destroyed, so the test that
+// destroys it runs in a process of its own (see the death-style test below).
+tk::Root& root() {
+  static std::unique_ptr<tk::Root> r = [] {
+    testsupport::ensure_display();
+    std::string error;
+    auto made = tk::Root::create(&error);
+    if (!made) ADD_FAILURE() << "Tk did not start: " << error;
+    return made;
+  }();
+  return *r;
+}
+
+// Runs the event loop until `done` holds or a generous limit passes.
+template <class Pred>
+bool pump_until(Pred done) {
+  auto limit = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+  while (!done()) {
+    if (std::chrono::steady_clock::now() > limit) return false;
+    root().update();
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  }
+  return true;
+}
+
+TEST(TkWords, TypedTextStaysOneWord) {
+  // A text that looks like Tcl must arrive as the very same text, not run.
+  const std::string hostile = "x]; set ::pwned 1; [list {";
+  root().eval({"label", ".words", "-text", hostile});
+  EXPECT_EQ(root().cget(".words", "-text"), hostile);
+  EXPECT_EQ(root().eval({"info", "exists", "::pwned"}), "0");
+  root().eval({"destroy", ".words"});
+}
+
+TEST(TkWords, ListsAndFontsAreProperTclLists) {
+  EXPECT_EQ(tk::font("Segoe UI", 11, "bold"), "{Segoe UI} 11 bold");
+  EXPECT_EQ(tk::font("Consolas", 10), "Consolas 10");
+  EXPECT_EQ(tk::list({10, 4}), "10 4");
+  EXPECT_EQ(root().eval({"llength", tk::list({"a b", "{", "c"})}), "3");
+}
+
+TEST(TkEval, ErrorsAreThrownWithTclsMessage) {
+  try {
+    root().eval({"no_such_command_here"});
+    FAIL() << "no error";
+  } catch (const tk::Error& e) {
+    EXPECT_NE(std::string(e.what()).find("no_such_command_here"), std::string::npos);
+  }
+}
+
+TEST(TkVariables, WriteNotificationRunsInsideEveryWrite) {
+  tk::StringVar v(root(), "t_notify", "a");
+  std::vector<std::string> seen;
+  v.on_write([&] { seen.push_back(v.get()); });
+  v.set("b");
+  v.set("b");  // unchanged value: still notified
+  root().eval({"set", "t_notify", "c"});  // a write from Tcl, as a widget makes it
+  EXPECT_EQ(seen, (std::vector<std::string>{"b", "b", "c"}));
+}
+
+TEST(TkVariables, FailingNotificationLeavesTheWrite) {
+  tk::StringVar v(root(), "t_throw", "a");
+  v.on_write([] { throw std::runtime_error("boom"); });
+  v.set("b");
+  EXPECT_EQ(v.get(), "b");
+}
+
+TEST(TkVariables, BooleansReadTheWayTkReadsThem) {
+  tk::BoolVar b(root(), "t_bool", true);
+  EXPECT_TRUE(b.get());
+  b.set(false);
+  EXPECT_FALSE(b.get());
+  for (const char* yes : {"yes", "on", "true", "1", "TRUE", "t"}) {
+    root().eval({"set", "t_bool", yes});
+    EXPECT_TRUE(b.get()) << yes;
+  }
+  for (const char* no : {"no", "off", "false", "0", "n", "maybe", ""}) {
+    root().eval({"set", "t_bool", no});
+    EXPECT_FALSE(b.get()) << no;
+  }
+}
+
+TEST(TkCommands, CommandsGetArgumentsAndErrorsEndOnlyThatCall) {
+  std::vector<std::string> got;
+  root().command("t_cmd", [&](const std::vector<std::string>& args) { got = args; });
+  root().eval({"t_cmd", "a b", "{"});
+  EXPECT_EQ(got, (std::vector<std::string>{"a b", "{"}));
+
+  root().command("t_fail", [] { throw std::runtime_error("broken"); });
+  EXPECT_THROW(root().eval({"t_fail"}), tk::Error);
+  root().eval({"t_cmd", "still works"});
+  EXPECT_EQ(got, (std::vector<std::string>{"still works"}));
+}
+
+TEST(TkTimers, AfterRunsOnceAndAFailingStepDoesNotStopTheLoop) {
+  int runs = 0;
+  root().after(1, [&] { ++runs; throw std::runtime_error("step failed"); });
+  root().after(5, [&] { ++runs; });
+  ASSERT_TRUE(pump_until([&] { return runs == 2; }));
+  std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  root().update();
+  EXPECT_EQ(runs, 2);
+}
+
+TEST(TkPost, CallsFromSeveralThreadsRunOnTheUiThreadInPostingOrder) {
+  constexpr int threads = 4, per_thread = 200;
+  std::vector<std::pair<int, int>> ran;
+  std::atomic<bool> off_thread{false};
+  std::vector<std::thread> workers;
+  for (int t = 0; t < threads; ++t) {
+    workers.emplace_back([&, t] {
+      for (int i = 0; i < per_thread; ++i)
+        root().post([&, t, i] {
+          if (!root().on_ui_thread()) off_thread = true;
+          ran.emplace_back(t, i);
+        });
+    });
+  }
+  for (auto& w : workers) w.join();
+  ASSERT_TRUE(pump_until([&] { return ran.size() == threads * per_thread; }));
+  EXPECT_FALSE(off_thread);
+  // Each thread's calls keep their order, however the threads interleave.
+  std::vector<int> next(threads, 0);
+  for (auto [t, i] : ran) EXPECT_EQ(i, next[t]++) << "thread " << t;
+}
+
+TEST(TkPost, PostingWakesAWaitingLoop) {
+  // vwait blocks inside Tcl's event wait; a post from another thread must wake it.
+  root().eval({"set", "::t_flag", ""});
+  root().command("t_mark", [] { root().eval({"set", "::t_flag", "posted"}); });
+  root().eval({"after", "10000", "set", "::t_flag", "timeout"});
+  std::thread poster([] {
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    root().post([] { root().eval({"t_mark"}); });
+  });
+  root().eval({"vwait", "::t_flag"});
+  poster.join();
+  EXPECT_EQ(root().eval({"set", "::t_flag"}), "posted");
+}
+
+TEST(TkPostDeathTest, CallsPostedAfterTheRootIsGoneDoNothing) {
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  // In a process of its own: the root window cannot come back once destroyed.
+  EXPECT_EXIT(
+      {
+        testsupport::ensure_display();
+        auto r = tk::Root::create();
+        if (!r) std::exit(3);
+        std::atomic<int> ran{0};
+        r->post([&] { ++ran; });
+        r->update();
+        if (ran != 1) std::exit(4);
+        r->eval({"destroy", "."});
+        if (r->alive()) std::exit(5);
+        std::thread([&] { r->post([&] { ++ran; }); }).join();
+        r->after(0, [&] { ++ran; });
+        r->update();
+        std::exit(ran == 1 ? 0 : 6);
+      },
+      testing::ExitedWithCode(0), "");
+}
+
+}  // namespace
