@@ -1,4 +1,6 @@
 // Start-up: DPI awareness, paths, the root window, the application object, the main loop.
+#include <cstdio>
+#include <cstdlib>
 #include <memory>
 
 #include "core/paths.h"
@@ -13,13 +15,13 @@ int run() {
   init_paths();
   std::unique_ptr<tk::Root> root = tk::Root::create();
   if (!root) return 1;  // no display: nothing to show, and no console to say so
-  // Workers may still read the application object and the root after the main loop ends,
-  // until the process is gone, so neither is ever destroyed.
-  auto* app = new Varnoll(*root);
-  (void)app;
+  // The application object lives until the process ends: workers may still read it.
+  new Varnoll(*root);
   root->main_loop();
-  root.release();
-  return 0;
+  // Workers may still be inside their last slice: end without running static destructors
+  // under them. Every file was written and closed by on_close.
+  std::fflush(nullptr);
+  std::_Exit(0);
 }
 
 }  // namespace
