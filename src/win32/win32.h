@@ -97,6 +97,12 @@ inline constexpr UINT WM_MOUSEWHEEL = 522;
 inline constexpr UINT WM_XBUTTONDOWN = 523;
 inline constexpr UINT WM_XBUTTONUP = 524;
 inline constexpr UINT WM_MOUSEHWHEEL = 526;
+// What the low-level hooks fill in beyond the fields the program reads.
+inline constexpr DWORD LLKHF_ALTDOWN = 0x20;
+inline constexpr DWORD LLKHF_UP = 0x80;
+inline constexpr SHORT WHEEL_DELTA = 120;
+inline constexpr WORD XBUTTON1 = 1;
+inline constexpr WORD XBUTTON2 = 2;
 
 // user32: synthetic input and state.
 BOOL GetCursorPos(POINT* point);

@@ -1,0 +1,43 @@
+#include "win32/x11/display.h"
+
+#include <X11/extensions/XTest.h>
+
+// libX11 1.8 and later make every connection thread-safe by itself; the layer needs no more
+// than that anyway, since no connection of its own is ever shared between threads.
+namespace win32::x11 {
+namespace {
+
+thread_local std::unique_ptr<Connection> this_thread;
+
+std::unique_ptr<Connection> connect() {
+  DisplayPtr display = open_display();
+  if (!display) return nullptr;
+  auto connection = std::make_unique<Connection>();
+  int event_base, error_base, major, minor;
+  connection->xtest =
+      XTestQueryExtension(display.get(), &event_base, &error_base, &major, &minor) != 0;
+  connection->keys.load(display.get());
+  connection->display = std::move(display);
+  return connection;
+}
+
+}  // namespace
+
+void DisplayCloser::operator()(Display* display) const {
+  if (display) XCloseDisplay(display);
+}
+
+DisplayPtr open_display() {
+  return DisplayPtr(XOpenDisplay(nullptr));
+}
+
+Connection* thread_connection() {
+  if (!this_thread) this_thread = connect();
+  return this_thread.get();
+}
+
+void sync(Connection& connection) {
+  XSync(connection.display.get(), False);
+}
+
+}  // namespace win32::x11

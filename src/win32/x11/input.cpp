@@ -1,0 +1,87 @@
+// Synthetic input through XTest on the calling thread's own connection.
+#include <algorithm>
+#include <cstdint>
+
+#include <X11/extensions/XTest.h>
+
+#include "win32/win32.h"
+#include "win32/x11/display.h"
+#include "win32/x11/keymap.h"
+
+namespace win32::x11 {
+namespace {
+
+Connection* xtest_connection() {
+  Connection* connection = thread_connection();
+  return connection && connection->xtest ? connection : nullptr;
+}
+
+struct ButtonFlag {
+  DWORD flag;
+  unsigned button;  // X numbers the middle button 2 and the right one 3
+  bool press;
+};
+
+// In the order Windows acts on them when several are given at once: a down before its up.
+constexpr ButtonFlag BUTTON_FLAGS[] = {
+    {MOUSEEVENTF_LEFTDOWN, 1, true},   {MOUSEEVENTF_LEFTUP, 1, false},
+    {MOUSEEVENTF_RIGHTDOWN, 3, true},  {MOUSEEVENTF_RIGHTUP, 3, false},
+    {MOUSEEVENTF_MIDDLEDOWN, 2, true}, {MOUSEEVENTF_MIDDLEUP, 2, false},
+};
+
+int to_wire(int coordinate) {
+  // The protocol carries 16-bit coordinates; clamping keeps a far-off position from
+  // wrapping round to some point on the screen.
+  return std::clamp(coordinate, int{INT16_MIN}, int{INT16_MAX});
+}
+
+}  // namespace
+}  // namespace win32::x11
+
+using namespace win32::x11;
+
+BOOL SetCursorPos(int x, int y) {
+  Connection* connection = thread_connection();
+  if (!connection) return FALSE;
+  Display* display = connection->display.get();
+  // X has no negative root coordinates and no screen space beyond the root window: the
+  // server keeps the pointer on the screen, so a position left of or above it (a monitor
+  // there, on Windows) ends up on the screen's edge.
+  if (connection->xtest)
+    XTestFakeMotionEvent(display, -1, to_wire(x), to_wire(y), CurrentTime);
+  else  // the core protocol can still move the pointer
+    XWarpPointer(display, None, DefaultRootWindow(display), 0, 0, 0, 0, to_wire(x), to_wire(y));
+  sync(*connection);
+  return TRUE;
+}
+
+// Only the button flags are served; the movement, wheel data and extra information, which
+// the program never sets, are ignored.
+void mouse_event(DWORD flags, DWORD, DWORD, DWORD, ULONG_PTR) {
+  Connection* connection = xtest_connection();
+  if (!connection) return;
+  bool sent = false;
+  for (const ButtonFlag& b : BUTTON_FLAGS) {
+    if (!(flags & b.flag)) continue;
+    XTestFakeButtonEvent(connection->display.get(), b.button, b.press, CurrentTime);
+    sent = true;
+  }
+  if (sent) sync(*connection);
+}
+
+// The scan code is not used, as on Windows when no scan-code flag is given; the extended-key
+// flag has no meaning on X, where the keysym already tells the keys apart.
+void keybd_event(BYTE vk, BYTE, DWORD flags, ULONG_PTR) {
+  KeySym keysym = keysym_for_vk(vk);
+  if (keysym == NoSymbol) return;
+  Connection* connection = xtest_connection();
+  if (!connection) return;
+  Display* display = connection->display.get();
+  connection->keys.refresh(display);
+  KeyCode keycode = connection->keys.keycode_for(keysym);
+  // A key the layout lacks (F13 to F24 on most) gets a free keycode of its own.
+  if (!keycode) keycode = connection->keys.bind_spare(display, keysym);
+  if (!keycode) return;
+  XTestFakeKeyEvent(display, keycode, !(flags & KEYEVENTF_KEYUP), CurrentTime);
+  sync(*connection);
+}

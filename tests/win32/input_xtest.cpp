@@ -1,0 +1,183 @@
+// Synthetic input through the layer lands on a real window of a real X server.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include <X11/keysym.h>
+
+#include "support/probe_window.h"
+#include "support/xvfb.h"
+#include "win32/win32.h"
+
+namespace {
+
+using testsupport::ProbeEvent;
+using testsupport::ProbeWindow;
+
+class Input : public ::testing::Test {
+ protected:
+  static void SetUpTestSuite() { testsupport::ensure_display(); }
+};
+
+struct ButtonCase {
+  const char* name;
+  DWORD down;
+  DWORD up;
+  unsigned x_button;
+};
+
+constexpr ButtonCase BUTTON_CASES[] = {
+    {"left", MOUSEEVENTF_LEFTDOWN, MOUSEEVENTF_LEFTUP, 1},
+    {"right", MOUSEEVENTF_RIGHTDOWN, MOUSEEVENTF_RIGHTUP, 3},
+    {"middle", MOUSEEVENTF_MIDDLEDOWN, MOUSEEVENTF_MIDDLEUP, 2},
+};
+
+void expect_button(const ProbeEvent& e, int type, unsigned button, int x, int y) {
+  EXPECT_EQ(e.type, type);
+  EXPECT_EQ(e.detail, button);
+  EXPECT_EQ(e.x_root, x);
+  EXPECT_EQ(e.y_root, y);
+}
+
+TEST_F(Input, ClickLandsOnTheWindowAtTheCursorPosition) {
+  ProbeWindow probe(200, 150, 300, 200);
+  int i = 0;
+  for (const ButtonCase& c : BUTTON_CASES) {
+    SCOPED_TRACE(c.name);
+    const int x = 250 + 40 * i, y = 200 + 30 * i++;
+    probe.clear();
+    ASSERT_TRUE(SetCursorPos(x, y));
+    mouse_event(c.down, 0, 0, 0, 0);
+    mouse_event(c.up, 0, 0, 0, 0);
+    std::vector<ProbeEvent> events = probe.wait_for(2);
+    ASSERT_EQ(events.size(), 2u);
+    expect_button(events[0], ButtonPress, c.x_button, x, y);
+    expect_button(events[1], ButtonRelease, c.x_button, x, y);
+  }
+}
+
+TEST_F(Input, FlagsGivenTogetherAreEachActedOnDownBeforeUp) {
+  ProbeWindow probe(100, 100, 200, 200);
+  ASSERT_TRUE(SetCursorPos(150, 160));
+  mouse_event(MOUSEEVENTF_LEFTDOWN | MOUSEEVENTF_LEFTUP | MOUSEEVENTF_RIGHTDOWN |
+                  MOUSEEVENTF_RIGHTUP,
+              0, 0, 0, 0);
+  std::vector<ProbeEvent> events = probe.wait_for(4);
+  ASSERT_EQ(events.size(), 4u);
+  expect_button(events[0], ButtonPress, 1, 150, 160);
+  expect_button(events[1], ButtonRelease, 1, 150, 160);
+  expect_button(events[2], ButtonPress, 3, 150, 160);
+  expect_button(events[3], ButtonRelease, 3, 150, 160);
+}
+
+TEST_F(Input, ClickOutsideTheWindowDoesNotReachIt) {
+  ProbeWindow probe(100, 100, 100, 100);
+  ASSERT_TRUE(SetCursorPos(400, 400));
+  mouse_event(MOUSEEVENTF_LEFTDOWN, 0, 0, 0, 0);
+  mouse_event(MOUSEEVENTF_LEFTUP, 0, 0, 0, 0);
+  ASSERT_TRUE(SetCursorPos(150, 150));
+  mouse_event(MOUSEEVENTF_MIDDLEDOWN | MOUSEEVENTF_MIDDLEUP, 0, 0, 0, 0);
+  std::vector<ProbeEvent> events = probe.wait_for(2);
+  ASSERT_EQ(events.size(), 2u);
+  EXPECT_EQ(events[0].detail, 2u);
+}
+
+struct KeyCase {
+  BYTE vk;
+  KeySym keysym;  // unshifted, or with Shift for the keypad digits
+};
+
+// Each group the table must cover, at least once.
+constexpr KeyCase KEY_CASES[] = {
+    {'A', XK_a},           {'Z', XK_z},           {'0', XK_0},          {'7', XK_7},
+    {0x70, XK_F1},         {0x7B, XK_F12},        {0x7C, XK_F13},       {0x87, XK_F24},
+    {0x25, XK_Left},       {0x28, XK_Down},       {0x21, XK_Prior},     {0x22, XK_Next},
+    {0x24, XK_Home},       {0x23, XK_End},        {0x2D, XK_Insert},    {0x2E, XK_Delete},
+    {0x60, XK_KP_0},       {0x67, XK_KP_7},       {0x6A, XK_KP_Multiply}, {0x6B, XK_KP_Add},
+    {0x6D, XK_KP_Subtract}, {0x6E, XK_KP_Decimal}, {0x6F, XK_KP_Divide},
+    {0x10, XK_Shift_L},    {0xA0, XK_Shift_L},    {0xA1, XK_Shift_R},   {0xA2, XK_Control_L},
+    {0xA3, XK_Control_R},  {0xA4, XK_Alt_L},      {0xA5, XK_Alt_R},     {0x5B, XK_Super_L},
+    {0x5C, XK_Super_R},    {0x0D, XK_Return},     {0x09, XK_Tab},       {0x1B, XK_Escape},
+    {0x20, XK_space},      {0x08, XK_BackSpace},  {0xBA, XK_semicolon}, {0xBB, XK_equal},
+    {0xBC, XK_comma},      {0xBD, XK_minus},      {0xBE, XK_period},    {0xBF, XK_slash},
+    {0xC0, XK_grave},      {0xDB, XK_bracketleft}, {0xDC, XK_backslash}, {0xDD, XK_bracketright},
+    {0xDE, XK_apostrophe},
+};
+
+TEST_F(Input, KeyReachesTheFocusedWindow) {
+  ProbeWindow probe(300, 300, 200, 100);
+  probe.focus();
+  for (const KeyCase& c : KEY_CASES) {
+    SCOPED_TRACE("vk " + std::to_string(c.vk) + " " + XKeysymToString(c.keysym));
+    probe.clear();
+    keybd_event(c.vk, 0, 0, 0);
+    keybd_event(c.vk, 0, KEYEVENTF_KEYUP, 0);
+    std::vector<ProbeEvent> events = probe.wait_for(2);
+    ASSERT_EQ(events.size(), 2u);
+    EXPECT_EQ(events[0].type, KeyPress);
+    EXPECT_EQ(events[1].type, KeyRelease);
+    EXPECT_EQ(events[0].detail, events[1].detail);
+    EXPECT_TRUE(events[0].keysym == c.keysym || events[0].shifted == c.keysym)
+        << XKeysymToString(events[0].keysym);
+  }
+}
+
+TEST_F(Input, ExtendedKeyFlagChangesNothing) {
+  ProbeWindow probe(300, 300, 200, 100);
+  probe.focus();
+  keybd_event(0x25, 0, KEYEVENTF_EXTENDEDKEY, 0);
+  keybd_event(0x25, 0, KEYEVENTF_EXTENDEDKEY | KEYEVENTF_KEYUP, 0);
+  std::vector<ProbeEvent> events = probe.wait_for(2);
+  ASSERT_EQ(events.size(), 2u);
+  EXPECT_EQ(events[0].type, KeyPress);
+  EXPECT_EQ(events[0].keysym, static_cast<KeySym>(XK_Left));
+  EXPECT_EQ(events[1].type, KeyRelease);
+}
+
+TEST_F(Input, KeysOutsideTheTableSendNothing) {
+  ProbeWindow probe(300, 300, 200, 100);
+  probe.focus();
+  for (BYTE vk : {BYTE{0}, BYTE{0x07}, BYTE{0xFF}}) keybd_event(vk, 0, 0, 0);
+  keybd_event('B', 0, 0, 0);  // the end mark
+  keybd_event('B', 0, KEYEVENTF_KEYUP, 0);
+  std::vector<ProbeEvent> events = probe.wait_for(2);
+  ASSERT_EQ(events.size(), 2u);
+  EXPECT_EQ(events[0].keysym, static_cast<KeySym>(XK_b));
+}
+
+// Every thread has a connection of its own; one left open per ended thread would soon use up
+// the server's clients (256 by default).
+TEST_F(Input, ConnectionsCloseWhenTheirThreadEnds) {
+  for (int i = 0; i < 300; ++i) {
+    BOOL ok = FALSE;
+    std::thread([&] { ok = SetCursorPos(i, i); }).join();
+    ASSERT_TRUE(ok) << "thread " << i;
+  }
+}
+
+TEST_F(Input, WithoutDisplayEveryCallFailsQuietly) {
+  std::string display = std::getenv("DISPLAY");
+  unsetenv("DISPLAY");
+  std::thread([] {
+    POINT p{7, 8};
+    EXPECT_FALSE(GetCursorPos(&p));
+    EXPECT_EQ(p.x, 7);
+    EXPECT_FALSE(SetCursorPos(1, 1));
+    mouse_event(MOUSEEVENTF_LEFTDOWN | MOUSEEVENTF_LEFTUP, 0, 0, 0, 0);
+    keybd_event('A', 0, 0, 0);
+    EXPECT_EQ(GetAsyncKeyState('A'), 0);
+    EXPECT_EQ(SetWindowsHookExW(WH_MOUSE_LL, [](int, WPARAM, LPARAM) -> LRESULT { return 0; },
+                                nullptr, 0),
+              nullptr);
+    // The message queue needs no display.
+    EXPECT_TRUE(PostThreadMessageW(GetCurrentThreadId(), WM_QUIT, 0, 0));
+    MSG msg;
+    EXPECT_EQ(GetMessageW(&msg, nullptr, 0, 0), FALSE);
+  }).join();
+  setenv("DISPLAY", display.c_str(), 1);
+}
+
+}  // namespace
