@@ -52,8 +52,14 @@ void Varnoll::tick() {
     }
   } rearm{*this};
 
-  const double now = wall_clock();
-  const LocalTimeTexts local = local_time_texts(now);
+  double now = 0.0;
+  LocalTimeTexts local;
+  try {
+    now = wall_clock();
+    local = local_time_texts(now);
+  } catch (...) {
+    return;  // without a time reading there is nothing to show; the next step tries again
+  }
   auto show = [this](const std::string& path, const std::string& text) {
     if (!path.empty()) root.configure(path, {"-text", text});
   };
