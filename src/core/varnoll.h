@@ -146,4 +146,6 @@ class Varnoll {
   // ---- seams for tests -----------------------------------------------------------------
   // The wall clock that tick and start_clicking read; tests replace it.
   std::function<double()> wall_clock;
+  // How often _sync_hotkey has run; tests count the runs of start-up. UI thread only.
+  int sync_hotkey_runs = 0;
 };

@@ -1,0 +1,358 @@
+// The settings file without Tk: its bytes, its reading rules, and a write that fails safely.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <random>
+#include <string>
+
+#include "core/settings.h"
+
+#ifndef _WIN32
+#include <csignal>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#endif
+
+namespace fs = std::filesystem;
+
+namespace {
+
+SettingsRecord defaults_with(const SettingsRecord& changes = {}) {
+  SettingsRecord record;
+  for (const SettingKey& key : SETTINGS_KEYS) record.emplace_back(key.key, key.fallback);
+  for (const auto& [key, value] : changes)
+    for (auto& entry : record)
+      if (entry.first == key) entry.second = value;
+  return record;
+}
+
+// What a file gives for the value of one key.
+std::string loaded(const std::string& key, const std::string& json_value) {
+  std::optional<SettingsRecord> record = parse_settings("{\"" + key + "\": " + json_value + "}");
+  if (!record) return "<unreadable file>";
+  for (const auto& [k, v] : *record)
+    if (k == key) return v;
+  return "<missing>";
+}
+
+std::string slurp(const fs::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+void put(const fs::path& path, const std::string& bytes) {
+  std::ofstream(path, std::ios::binary) << bytes;
+}
+
+class TempFolder {
+ public:
+  TempFolder() {
+    std::random_device rd;
+    path_ = fs::temp_directory_path() / ("varnoll-settings-" + std::to_string(rd()));
+    fs::create_directories(path_);
+  }
+  ~TempFolder() {
+    std::error_code ec;
+    fs::remove_all(path_, ec);
+  }
+  const fs::path& path() const { return path_; }
+  std::size_t entries() const {
+    return static_cast<std::size_t>(std::distance(fs::directory_iterator(path_), {}));
+  }
+
+ private:
+  fs::path path_;
+};
+
+}  // namespace
+
+TEST(SettingsFormat, DefaultsAreTwentyTwoCrlfLinesWithNoEndAfterTheBrace) {
+  const std::string expected =
+      "{\r\n"
+      "  \"lang\": \"de\",\r\n"
+      "  \"h\": \"0\",\r\n"
+      "  \"m\": \"0\",\r\n"
+      "  \"s\": \"0\",\r\n"
+      "  \"ms\": \"100\",\r\n"
+      "  \"button\": \"left\",\r\n"
+      "  \"pos\": \"cur\",\r\n"
+      "  \"x\": \"0\",\r\n"
+      "  \"y\": \"0\",\r\n"
+      "  \"limit_on\": false,\r\n"
+      "  \"limit_n\": \"100\",\r\n"
+      "  \"sched_on\": false,\r\n"
+      "  \"sched_time\": \"12:00\",\r\n"
+      "  \"hotkey\": \"F6\",\r\n"
+      "  \"rec_moves\": true,\r\n"
+      "  \"reps\": \"1\",\r\n"
+      "  \"loop\": false,\r\n"
+      "  \"topmost\": true,\r\n"
+      "  \"hotkey_rec\": \"F7\",\r\n"
+      "  \"hotkey_play\": \"F8\"\r\n"
+      "}";
+  EXPECT_EQ(format_settings(defaults_with()), expected);
+}
+
+TEST(SettingsFormat, TextsTakeOnlyJsonsEscapesAndStayUtf8) {
+  struct Case {
+    std::string text, written;
+  };
+  const Case cases[] = {
+      {"a\"b\\c", R"("a\"b\\c")"},
+      {"\n\r\t\b\f", R"("\n\r\t\b\f")"},
+      {std::string("\x01\x1f\0", 3), R"("\u0001\u001f\u0000")"},
+      {"/\x7f", "\"/\x7f\""},
+      {"ä€😀", "\"ä€😀\""},
+      // Tcl's own forms of NUL and of a character beyond U+FFFF become standard UTF-8, so a
+      // file of ours never fails the reader's UTF-8 check.
+      {"\xC0\x80", R"("\u0000")"},
+      {"\xED\xA0\xBD\xED\xB8\x80", "\"😀\""},
+      {"\xED\xA0\xBDx", "\"\xEF\xBF\xBDx\""},
+      {"\xFF\xC3", "\"\xEF\xBF\xBD\xEF\xBF\xBD\""},
+  };
+  for (const Case& c : cases) {
+    const std::string file = format_settings({{"sched_time", c.text}});
+    EXPECT_EQ(file, "{\r\n  \"sched_time\": " + c.written + "\r\n}") << c.text;
+    std::optional<SettingsRecord> back = parse_settings(file);
+    ASSERT_TRUE(back) << c.text;
+  }
+}
+
+TEST(SettingsFormat, SwitchesAreBareWordsAndTextsRoundTrip) {
+  const SettingsRecord record = defaults_with({{"limit_on", "true"},
+                                               {"rec_moves", "false"},
+                                               {"lang", "es"},
+                                               {"h", "1,5"},
+                                               {"button", "a \"b\"\r\n\tc\\"},
+                                               {"sched_time", "ü 12:00"}});
+  const std::string file = format_settings(record);
+  EXPECT_NE(file.find("  \"limit_on\": true,\r\n"), std::string::npos);
+  EXPECT_NE(file.find("  \"rec_moves\": false,\r\n"), std::string::npos);
+  EXPECT_EQ(parse_settings(file), record);
+}
+
+TEST(SettingsRead, TkBooleans) {
+  struct Case {
+    std::string text;
+    std::optional<bool> value;
+  };
+  const Case cases[] = {
+      {"1", true},    {"true", true},    {"yes", true},  {"on", true},   {"TRUE", true},
+      {"True", true}, {"t", true},       {"tr", true},   {"Y", true},    {"yE", true},
+      {"On", true},   {"0", false},      {"false", false}, {"no", false}, {"off", false},
+      {"F", false},   {"fAl", false},    {"n", false},   {"of", false},  {"OFF", false},
+      {"o", std::nullopt},     {"", std::nullopt},       {"maybe", std::nullopt},
+      {"2", std::nullopt},     {"10", std::nullopt},     {"truex", std::nullopt},
+      {" true", std::nullopt}, {"onn", std::nullopt},    {"yes ", std::nullopt},
+  };
+  for (const Case& c : cases) EXPECT_EQ(read_tk_boolean(c.text), c.value) << '"' << c.text << '"';
+}
+
+TEST(SettingsRead, EachKeyTakesWhatItCanUseAndItsDefaultOtherwise) {
+  struct Case {
+    std::string key, json, value;
+  };
+  const Case cases[] = {
+      // lang: exactly one of the three codes.
+      {"lang", R"("en")", "en"},
+      {"lang", R"("es")", "es"},
+      {"lang", R"("fr")", "de"},
+      {"lang", R"("DE")", "de"},
+      {"lang", R"("en ")", "de"},
+      {"lang", "1", "de"},
+      {"lang", "null", "de"},
+      // texts: strings as they are, numbers as their text.
+      {"h", R"("abc")", "abc"},
+      {"h", R"("")", ""},
+      {"h", "5", "5"},
+      {"h", "-3", "-3"},
+      {"h", "1.5", "1.5"},
+      {"h", "-0", "0"},
+      {"h", "1e2", "1e2"},
+      {"h", "1.50", "1.50"},
+      {"h", "18446744073709551615", "18446744073709551615"},
+      {"h", "123456789012345678901234567890", "123456789012345678901234567890"},
+      {"sched_time", R"("\u00e4")", "ä"},
+      {"sched_time", R"("\ud83d\ude00")", "😀"},
+      {"reps", R"("\u0000")", std::string(1, '\0')},
+      // texts never take a boolean, null, a list or an object: the default stays.
+      {"ms", "true", "100"},
+      {"ms", "false", "100"},
+      {"ms", "null", "100"},
+      {"ms", "[\"5\"]", "100"},
+      {"ms", "{\"a\": \"5\"}", "100"},
+      {"hotkey", "[]", "F6"},
+      // switches.
+      {"limit_on", "true", "true"},
+      {"limit_on", R"("yes")", "true"},
+      {"limit_on", R"("True")", "true"},
+      {"limit_on", R"("T")", "true"},
+      {"limit_on", "1", "true"},
+      {"limit_on", "-7", "true"},
+      {"limit_on", "123456789012345678901234567890", "true"},
+      {"limit_on", "0", "false"},
+      {"limit_on", "-0", "false"},
+      {"limit_on", R"("off")", "false"},
+      {"limit_on", R"("n")", "false"},
+      {"limit_on", R"("maybe")", "false"},
+      {"limit_on", R"("o")", "false"},
+      {"limit_on", R"("")", "false"},
+      {"limit_on", "1.5", "false"},
+      {"limit_on", "1.0", "false"},
+      {"limit_on", "1e0", "false"},
+      {"limit_on", "null", "false"},
+      {"limit_on", "[true]", "false"},
+      {"limit_on", "{}", "false"},
+      {"topmost", R"("abc")", "true"},
+      {"topmost", "1.5", "true"},
+      {"topmost", R"("0")", "false"},
+      {"rec_moves", "false", "false"},
+      {"rec_moves", "null", "true"},
+  };
+  for (const Case& c : cases)
+    EXPECT_EQ(loaded(c.key, c.json), c.value) << c.key << ": " << c.json;
+}
+
+TEST(SettingsRead, MissingAndForeignKeysGiveTheDefaults) {
+  EXPECT_EQ(parse_settings("{}"), defaults_with());
+  EXPECT_EQ(parse_settings(" \r\n\t{ \"other\": [1, {\"h\": \"9\"}], \"H\": \"7\" }\r\n"),
+            defaults_with());
+  // Only the top level counts: a key inside a nested value is not ours.
+  EXPECT_EQ(parse_settings(R"({"x": {"h": "5", "lang": "en"}})"), defaults_with());
+}
+
+TEST(SettingsRead, OfEqualKeysTheLastCounts) {
+  EXPECT_EQ(parse_settings(R"({"h": "1", "h": "2"})"), defaults_with({{"h", "2"}}));
+  // The last one counts even when it cannot be used.
+  EXPECT_EQ(parse_settings(R"({"h": "1", "h": null})"), defaults_with());
+  EXPECT_EQ(parse_settings(R"({"limit_on": true, "limit_on": "maybe"})"), defaults_with());
+  EXPECT_EQ(parse_settings(R"({"lang": "en", "lang": "xx"})"), defaults_with());
+}
+
+TEST(SettingsRead, UnusableFilesGiveNothingAtAll) {
+  const std::string deep_inside = "{\"h\": \"5\", \"x\": " + std::string(64, '[') +
+                                  std::string(64, ']') + "}";
+  const std::string too_large = "{\"h\": \"" + std::string(SETTINGS_MAX_BYTES, 'a') + "\"}";
+  const std::string cases[] = {
+      "",
+      " \r\n",
+      "\xEF\xBB\xBF{}",
+      "\xEF\xBB\xBF{\"lang\": \"en\"}",
+      "[]",
+      "[{\"lang\": \"en\"}]",
+      "5",
+      "\"de\"",
+      "null",
+      "true",
+      "{",
+      "{\"h\": }",
+      "{\"h\": \"5\",}",
+      "{} {}",
+      "{} x",
+      "{\"h\": '5'}",
+      "{/* c */}",
+      "{\"h\": \"\xFF\"}",        // not UTF-8
+      "{\"h\": \"\xC0\xAF\"}",    // overlong
+      "{\"h\": \"\xED\xA0\x80\"}",  // a surrogate in UTF-8
+      "{\"h\": \"\xC3\"}",        // cut short
+      "{\"h\": \"\\ud800\"}",     // a lone surrogate escape
+      "{\"h\": 1e400}",           // no double holds it
+      std::string("{}\0", 3),
+      deep_inside,
+      too_large,
+      // Deep enough to exhaust any recursive reader; refused early and fast.
+      "{\"x\": " + std::string(1000000, '['),
+  };
+  for (const std::string& file : cases)
+    EXPECT_FALSE(parse_settings(file).has_value()) << file.substr(0, 40);
+}
+
+TEST(SettingsRead, NestingUpToTheLimitIsStillAFile) {
+  // The top-level object is the first level.
+  const std::string deep = "{\"h\": \"5\", \"x\": " + std::string(SETTINGS_MAX_DEPTH - 1, '[') +
+                           std::string(SETTINGS_MAX_DEPTH - 1, ']') + "}";
+  EXPECT_EQ(parse_settings(deep), defaults_with({{"h", "5"}}));
+  const std::string large = "{\"h\": \"" + std::string(SETTINGS_MAX_BYTES - 9, 'a') + "\"}";
+  ASSERT_EQ(large.size(), SETTINGS_MAX_BYTES);
+  EXPECT_TRUE(parse_settings(large).has_value());
+}
+
+TEST(SettingsFile, ReadsOnlyRegularFilesUpToTheCap) {
+  TempFolder dir;
+  const fs::path file = dir.path() / "einstellungen.json";
+  EXPECT_FALSE(read_settings_file(file));
+  EXPECT_FALSE(read_settings_file(dir.path()));
+  put(file, std::string(SETTINGS_MAX_BYTES, ' '));
+  EXPECT_EQ(read_settings_file(file).value_or("").size(), SETTINGS_MAX_BYTES);
+  put(file, std::string(SETTINGS_MAX_BYTES + 1, ' '));
+  EXPECT_FALSE(read_settings_file(file));
+  put(file, std::string("{\0}", 3));
+  EXPECT_EQ(read_settings_file(file), std::string("{\0}", 3));
+#ifndef _WIN32
+  // A pipe with no writer would block a reader forever.
+  const fs::path fifo = dir.path() / "fifo.json";
+  ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+  EXPECT_FALSE(read_settings_file(fifo));
+#endif
+}
+
+TEST(SettingsFile, WritingReplacesTheFileAndLeavesNothingElse) {
+  TempFolder dir;
+  const fs::path file = dir.path() / "einstellungen.json";
+  ASSERT_TRUE(write_file_replacing(file, "first"));
+  EXPECT_EQ(slurp(file), "first");
+  ASSERT_TRUE(write_file_replacing(file, std::string("sec\r\nond\0", 10)));
+  EXPECT_EQ(slurp(file), std::string("sec\r\nond\0", 10));
+  EXPECT_EQ(dir.entries(), 1u);
+  // Non-ASCII folder names work.
+  const fs::path odd = dir.path() / fs::path(u8"Prögramme ñ") / "einstellungen.json";
+  fs::create_directories(odd.parent_path());
+  EXPECT_TRUE(write_file_replacing(odd, "x"));
+  EXPECT_EQ(slurp(odd), "x");
+}
+
+TEST(SettingsFile, AFailedWriteKeepsTheOldFileAndLeavesNoTemporary) {
+  TempFolder dir;
+  // The folder cannot hold files: its "folder" is a regular file.
+  const fs::path blocker = dir.path() / "not-a-folder";
+  put(blocker, "keep");
+  EXPECT_FALSE(write_file_replacing(blocker / "einstellungen.json", "new"));
+  EXPECT_EQ(slurp(blocker), "keep");
+  EXPECT_EQ(dir.entries(), 1u);
+  // The target is a folder: the rename fails after the temporary was written.
+  const fs::path folder = dir.path() / "einstellungen.json";
+  fs::create_directories(folder / "inside");
+  EXPECT_FALSE(write_file_replacing(folder, "new"));
+  EXPECT_TRUE(fs::is_directory(folder / "inside"));
+  EXPECT_EQ(dir.entries(), 2u);
+  // An empty path names no file.
+  EXPECT_FALSE(write_file_replacing({}, "new"));
+}
+
+#ifndef _WIN32
+TEST(SettingsFile, AWriteCutShortByAFullDiskKeepsTheOldFile) {
+  // A file size limit fails the write part-way, as a full disk does; it holds for root too.
+  TempFolder dir;
+  const fs::path file = dir.path() / "einstellungen.json";
+  const std::string old = format_settings(defaults_with());
+  put(file, old);
+  const std::string next = format_settings(defaults_with({{"h", std::string(5000, '7')}}));
+
+  struct sigaction ignore {}, before {};
+  ignore.sa_handler = SIG_IGN;
+  sigaction(SIGXFSZ, &ignore, &before);
+  rlimit saved{};
+  getrlimit(RLIMIT_FSIZE, &saved);
+  rlimit small = saved;
+  small.rlim_cur = 100;
+  ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &small), 0);
+  const bool written = write_file_replacing(file, next);
+  setrlimit(RLIMIT_FSIZE, &saved);
+  sigaction(SIGXFSZ, &before, nullptr);
+
+  EXPECT_FALSE(written);
+  EXPECT_EQ(slurp(file), old);
+  EXPECT_EQ(dir.entries(), 1u);
+}
+#endif
