@@ -4,12 +4,15 @@
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
+#include <filesystem>
+#include <iterator>
 #include <functional>
 #include <mutex>
 #include <string>
 #include <thread>
 #include <vector>
 
+#include "support/probe_window.h"
 #include "support/xvfb.h"
 #include "win32/win32.h"
 #include "xdotool.h"
@@ -24,6 +27,7 @@ constexpr UINT CMD_UNHOOK = WM_APP + 1;   // the hook thread removes its hooks
 constexpr UINT CMD_REHOOK = WM_APP + 2;   // and installs them again
 constexpr UINT CMD_MARK = WM_APP + 3;     // logs a mark
 constexpr UINT CMD_BUSY = WM_APP + 4;     // stays out of GetMessageW for a while
+constexpr std::chrono::milliseconds busy_time = 1s;
 
 // What the hook procedures were called with, or a mark that the hook thread logged.
 struct Seen {
@@ -134,7 +138,7 @@ class HookThread {
     if (command == CMD_REHOOK) hook();
     if (command == CMD_BUSY) {
       mark(CMD_BUSY);
-      std::this_thread::sleep_for(500ms);
+      std::this_thread::sleep_for(busy_time);
     }
     mark(command);
   }
@@ -300,6 +304,22 @@ TEST_F(Hooks, AreCalledOnlyInsideGetMessageAndMissNothing) {
   EXPECT_EQ(seen[2].m.pt.x, 50);
 }
 
+// Windows holds input back until every low-level hook has returned; X never waits for the
+// recording client, so a hook thread that is busy elsewhere delays nothing.
+TEST_F(Hooks, NeverHoldInputBack) {
+  testsupport::ProbeWindow probe(400, 400, 100, 100);
+  HookThread hooks;
+  hooks.post(CMD_BUSY);
+  hook_log.wait_for_mark(CMD_BUSY);
+  auto start = std::chrono::steady_clock::now();
+  ASSERT_TRUE(SetCursorPos(450, 450));
+  mouse_event(MOUSEEVENTF_LEFTDOWN | MOUSEEVENTF_LEFTUP, 0, 0, 0, 0);
+  EXPECT_EQ(probe.wait_for(2, busy_time).size(), 2u);
+  EXPECT_LT(std::chrono::steady_clock::now() - start, busy_time / 2);
+  EXPECT_EQ(hook_log.all().size(), 1u) << "the thread is still busy";
+  EXPECT_EQ(hook_log.wait_for_count(5).size(), 5u) << "and is told afterwards";
+}
+
 TEST_F(Hooks, CanBeRemovedAndInstalledAgain) {
   HookThread hooks;
   hooks.post(CMD_UNHOOK);
@@ -337,6 +357,30 @@ TEST_F(Hooks, ThreadThatEndsHookedReleasesItsRecording) {
         .join();
     ASSERT_TRUE(hooked) << "thread " << i;
   }
+}
+
+std::size_t open_files() {
+  return static_cast<std::size_t>(std::distance(std::filesystem::directory_iterator("/proc/self/fd"),
+                                                std::filesystem::directory_iterator()));
+}
+
+// The recording's two connections are closed with the thread's last hook, and only then.
+TEST_F(Hooks, RemovingTheLastHookReleasesTheRecording) {
+  std::thread([] {
+    POINT p;
+    ASSERT_TRUE(GetCursorPos(&p));  // the thread's own connection, which stays
+    std::size_t before = open_files();
+    HHOOK mouse = SetWindowsHookExW(WH_MOUSE_LL, mouse_proc, nullptr, 0);
+    HHOOK key = SetWindowsHookExW(WH_KEYBOARD_LL, key_proc, nullptr, 0);
+    ASSERT_NE(mouse, nullptr);
+    ASSERT_NE(key, nullptr);
+    std::size_t hooked = open_files();
+    EXPECT_GE(hooked, before + 2);
+    EXPECT_TRUE(UnhookWindowsHookEx(key));
+    EXPECT_EQ(open_files(), hooked);
+    EXPECT_TRUE(UnhookWindowsHookEx(mouse));
+    EXPECT_EQ(open_files(), hooked - 2);
+  }).join();
 }
 
 TEST(MessageQueue, PostNeedsTheTargetsQueueAndQuitEndsTheLoop) {

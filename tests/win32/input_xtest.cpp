@@ -9,13 +9,16 @@
 #include <X11/keysym.h>
 
 #include "support/probe_window.h"
+#include "support/record_observer.h"
 #include "support/xvfb.h"
 #include "win32/win32.h"
 
 namespace {
 
+using testsupport::DeviceRecord;
 using testsupport::ProbeEvent;
 using testsupport::ProbeWindow;
+using testsupport::RecordObserver;
 
 class Input : public ::testing::Test {
  protected:
@@ -57,6 +60,48 @@ TEST_F(Input, ClickLandsOnTheWindowAtTheCursorPosition) {
     expect_button(events[0], ButtonPress, c.x_button, x, y);
     expect_button(events[1], ButtonRelease, c.x_button, x, y);
   }
+}
+
+TEST_F(Input, ClickReachesTheServerOnceAtTheCursorPosition) {
+  RecordObserver observer;
+  ASSERT_TRUE(SetCursorPos(77, 88));
+  mouse_event(MOUSEEVENTF_RIGHTDOWN, 0, 0, 0, 0);
+  mouse_event(MOUSEEVENTF_RIGHTUP, 0, 0, 0, 0);
+  ASSERT_TRUE(observer.wait_until([](auto& e) { return e.size() >= 3; }));
+  std::vector<DeviceRecord> events = observer.events();
+  ASSERT_EQ(events.size(), 3u);
+  EXPECT_EQ(events[0].type, MotionNotify);
+  EXPECT_EQ(events[1].type, ButtonPress);
+  EXPECT_EQ(events[2].type, ButtonRelease);
+  for (const DeviceRecord& e : events) {
+    EXPECT_EQ(e.root_x, 77);
+    EXPECT_EQ(e.root_y, 88);
+  }
+  EXPECT_EQ(observer.count(ButtonPress, 3), 1u);
+  EXPECT_LE(events[1].server_time, events[2].server_time);
+}
+
+// Each call is complete at the server when it returns: another connection, which shares no
+// queue with the caller's, already sees its effect.
+TEST_F(Input, EachCallHasTakenEffectWhenItReturns) {
+  auto from_elsewhere = [](auto query) {
+    decltype(query()) result{};
+    std::thread([&] { result = query(); }).join();
+    return result;
+  };
+  for (int x : {101, 202, 303}) {
+    ASSERT_TRUE(SetCursorPos(x, 9));
+    POINT p = from_elsewhere([] {
+      POINT q{-1, -1};
+      GetCursorPos(&q);
+      return q;
+    });
+    EXPECT_EQ(p.x, x);
+  }
+  keybd_event(0x78, 0, 0, 0);  // F9
+  EXPECT_NE(from_elsewhere([] { return GetAsyncKeyState(0x78); }) & 0x8000, 0);
+  keybd_event(0x78, 0, KEYEVENTF_KEYUP, 0);
+  EXPECT_EQ(from_elsewhere([] { return GetAsyncKeyState(0x78); }) & 0x8000, 0);
 }
 
 TEST_F(Input, FlagsGivenTogetherAreEachActedOnDownBeforeUp) {

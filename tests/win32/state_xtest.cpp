@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "support/xvfb.h"
@@ -117,6 +118,16 @@ TEST_F(State, KeyStateSeesTheLayersOwnKeys) {
     keybd_event(c.vk, 0, KEYEVENTF_KEYUP, 0);
     EXPECT_FALSE(down(c.vk));
   }
+}
+
+// F14 has no keycode on the test server until the layer binds a free one for it; a connection
+// opened before that must learn of the new mapping.
+TEST_F(State, KeyStateFollowsAChangedKeymap) {
+  EXPECT_FALSE(down(0x7D));
+  std::thread([] { keybd_event(0x7D, 0, 0, 0); }).join();
+  EXPECT_TRUE(down(0x7D));
+  std::thread([] { keybd_event(0x7D, 0, KEYEVENTF_KEYUP, 0); }).join();
+  EXPECT_FALSE(down(0x7D));
 }
 
 TEST_F(State, KeyStateOfTheMouseButtons) {
