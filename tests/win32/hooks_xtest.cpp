@@ -291,17 +291,21 @@ TEST_F(Hooks, SeeTheLayersOwnInputFromAnotherThread) {
   expect_seen(hook_log.wait_for_count(want.size()), want, hooks.id());
 }
 
-TEST_F(Hooks, AreCalledOnlyInsideGetMessageAndMissNothing) {
+// Input made while the thread is away reaches its hooks when it is back in GetMessageW, and
+// before a message posted after that input, as on Windows.
+TEST_F(Hooks, AreCalledOnlyInsideGetMessageBeforeLaterPosts) {
   HookThread hooks;
   hooks.post(CMD_BUSY);
   hook_log.wait_for_mark(CMD_BUSY);  // the thread is busy now
   xdotool({"mousemove", "50", "60"});
-  std::vector<Seen> seen = hook_log.wait_for_count(3);
-  ASSERT_EQ(seen.size(), 3u);
-  EXPECT_EQ(seen[0].kind, Seen::mark);
-  EXPECT_EQ(seen[1].kind, Seen::mark) << "no hook call while the thread is away";
+  hooks.post(CMD_MARK);
+  std::vector<Seen> seen = hook_log.wait_for_count(4);
+  ASSERT_EQ(seen.size(), 4u);
+  EXPECT_EQ(seen[0].message, CMD_BUSY);
+  EXPECT_EQ(seen[1].message, CMD_BUSY) << "no hook call while the thread is away";
   EXPECT_EQ(seen[2].message, WM_MOUSEMOVE);
   EXPECT_EQ(seen[2].m.pt.x, 50);
+  EXPECT_EQ(seen[3].message, CMD_MARK);
 }
 
 // Windows holds input back until every low-level hook has returned; X never waits for the

@@ -135,12 +135,10 @@ BOOL GetMessageW(MSG* msg, HWND hwnd, UINT filter_min, UINT filter_max) {
   if (!queue) return -1;
   for (;;) {
     clear_wake(queue->wake);
-    bool got = take(*queue, filter_min, filter_max, *msg);
-    if (!got) {
-      deliver_hooks();  // a hook procedure may post
-      got = take(*queue, filter_min, filter_max, *msg);
-    }
-    if (got) {
+    // Input that happened before a message was posted reaches the hooks first, as on
+    // Windows, where hook calls come before posted messages; a procedure may post, too.
+    deliver_hooks();
+    if (take(*queue, filter_min, filter_max, *msg)) {
       msg->pt = POINT{0, 0};
       GetCursorPos(&msg->pt);
       return msg->message == WM_QUIT ? FALSE : TRUE;
