@@ -5,6 +5,7 @@
 #include <cstdio>
 
 #include <tcl.h>
+#include <unistd.h>  // F_OK
 #include <tk.h>
 
 namespace tk {
@@ -45,9 +46,19 @@ std::string text_of(Tcl_Obj* obj) {
   return std::string(s, static_cast<std::size_t>(n));
 }
 
+// Tcl's objects need its subsystems up, with or without an interpreter.
+void ensure_tcl() {
+  static const bool once = [] {
+    Tcl_FindExecutable(nullptr);
+    return true;
+  }();
+  (void)once;
+}
+
 }  // namespace
 
 std::string list(std::initializer_list<Word> elements) {
+  ensure_tcl();
   ObjVector objs(elements);
   Tcl_Obj* l = Tcl_NewListObj(objs.size(), objs.data());
   Tcl_IncrRefCount(l);
@@ -112,13 +123,43 @@ struct RootAccess {
   }
 };
 
+namespace {
+
+struct ObjRef {
+  explicit ObjRef(Tcl_Obj* o) : obj(o) { Tcl_IncrRefCount(obj); }
+  ~ObjRef() { Tcl_DecrRefCount(obj); }
+  ObjRef(const ObjRef&) = delete;
+  ObjRef& operator=(const ObjRef&) = delete;
+  Tcl_Obj* obj;
+};
+
+// A Tcl script library shipped in lib/tcl8.6 inside the program folder comes first. By
+// itself Tcl looks for lib/ beside the program folder, in its parent, which would split the
+// Windows program into two folders. Tk's library is then found beside Tcl's.
+void prefer_bundled_library(Tcl_Interp* interp) {
+  const char* exe_path = Tcl_GetNameOfExecutable();
+  if (!exe_path) return;
+  ObjRef exe(Tcl_NewStringObj(exe_path, -1));
+  int count = 0;
+  ObjRef parts(Tcl_FSSplitPath(exe.obj, &count));
+  if (count < 2) return;
+  Tcl_ListObjReplace(nullptr, parts.obj, count - 1, 1, 0, nullptr);
+  Tcl_ListObjAppendElement(nullptr, parts.obj, Tcl_NewStringObj("lib", -1));
+  Tcl_ListObjAppendElement(nullptr, parts.obj, Tcl_NewStringObj("tcl" TCL_VERSION, -1));
+  ObjRef library(Tcl_FSJoinPath(parts.obj, -1));
+  ObjRef init_name(Tcl_NewStringObj("init.tcl", -1));
+  ObjRef init(Tcl_FSJoinToPath(library.obj, 1, &init_name.obj));
+  if (Tcl_FSAccess(init.obj, F_OK) == 0) {
+    Tcl_SetVar2Ex(interp, "tcl_library", nullptr, library.obj, TCL_GLOBAL_ONLY);
+  }
+}
+
+}  // namespace
+
 std::unique_ptr<Root> Root::create(std::string* error) {
-  static const bool once = [] {
-    Tcl_FindExecutable(nullptr);
-    return true;
-  }();
-  (void)once;
+  ensure_tcl();
   Tcl_Interp* interp = Tcl_CreateInterp();
+  prefer_bundled_library(interp);
   if (Tcl_Init(interp) != TCL_OK || Tk_Init(interp) != TCL_OK) {
     if (error) *error = Tcl_GetStringResult(interp);
     Tcl_DeleteInterp(interp);

@@ -119,12 +119,13 @@ TEST(TkPost, CallsFromSeveralThreadsRunOnTheUiThreadInPostingOrder) {
   constexpr int threads = 4, per_thread = 200;
   std::vector<std::pair<int, int>> ran;
   std::atomic<bool> off_thread{false};
+  tk::Root& ui = root();  // made here, on this thread, before any worker exists
   std::vector<std::thread> workers;
   for (int t = 0; t < threads; ++t) {
     workers.emplace_back([&, t] {
       for (int i = 0; i < per_thread; ++i)
-        root().post([&, t, i] {
-          if (!root().on_ui_thread()) off_thread = true;
+        ui.post([&, t, i] {
+          if (!ui.on_ui_thread()) off_thread = true;
           ran.emplace_back(t, i);
         });
     });
