@@ -110,12 +110,22 @@ void Varnoll::refresh_hotkey_choices() {
 }
 
 void Varnoll::update_hint() {
-  std::string text = L("hint");
-  for (const HotkeyRole& role : ROLES) {
-    const std::string name = (this->*role.name).get();
-    for (std::size_t at = text.find(role.placeholder); at != std::string::npos;
-         at = text.find(role.placeholder, at + name.size()))
-      text.replace(at, role.placeholder.size(), name);
+  const std::string text = L("hint");
+  std::array<std::string, 3> names;
+  for (std::size_t i = 0; i < ROLES.size(); ++i) names[i] = (this->*ROLES[i].name).get();
+  // One pass, so that a name that looks like a placeholder is shown as it is.
+  std::string out;
+  for (std::size_t at = 0; at < text.size();) {
+    std::size_t role = 0;
+    while (role < ROLES.size() && text.compare(at, ROLES[role].placeholder.size(),
+                                               ROLES[role].placeholder) != 0)
+      ++role;
+    if (role < ROLES.size()) {
+      out += names[role];
+      at += ROLES[role].placeholder.size();
+    } else {
+      out += text[at++];
+    }
   }
-  root.configure(hint_lbl, {"-text", text});
+  root.configure(hint_lbl, {"-text", out});
 }

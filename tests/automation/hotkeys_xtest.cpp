@@ -150,6 +150,10 @@ TEST_F(Hotkeys, TheHintFollowsTheLanguageWithTheSameNames) {
   v.lang = "es";
   v.update_hint();
   EXPECT_EQ(apptest::text_of(v.hint_lbl).substr(0, 18), "Consejo: F1 = auto");
+  // Names are shown as the variables hold them, even one that looks like a placeholder.
+  put_names(v, {"{k2}", "F7", "F8"});
+  v.update_hint();
+  EXPECT_EQ(apptest::text_of(v.hint_lbl).substr(0, 30), "Consejo: {k2} = autoclic inici");
 }
 
 TEST_F(Hotkeys, ListsNotBuiltYetAreSkipped) {
