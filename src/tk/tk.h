@@ -127,9 +127,11 @@ class StringVar {
 
  private:
   static char* traced(void* self, Tcl_Interp*, const char*, const char*, int flags);
+  void notify();
   std::string name_;
   std::vector<std::function<void()>> notify_;
   bool traced_ = false;
+  int notifying_ = 0;  // depth of this variable's notifications now running
 };
 
 // A Tcl global variable holding a boolean, read the way Tk reads one ("1", "yes", "on",

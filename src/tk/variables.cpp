@@ -28,6 +28,9 @@ void StringVar::set(std::string_view value) {
   Tcl_IncrRefCount(obj);
   Tcl_SetVar2Ex(root_.interp(), name_.c_str(), nullptr, obj, TCL_GLOBAL_ONLY);
   Tcl_DecrRefCount(obj);
+  // Tcl runs no trace of a variable for a write made inside that variable's own trace;
+  // such a write is still a write, so notify it here.
+  if (notifying_ > 0) notify();
 }
 
 void StringVar::on_write(std::function<void()> fn) {
@@ -40,15 +43,20 @@ void StringVar::on_write(std::function<void()> fn) {
 }
 
 char* StringVar::traced(void* self, Tcl_Interp*, const char*, const char*, int flags) {
-  if (flags & TCL_INTERP_DESTROYED) return nullptr;
-  for (auto& fn : static_cast<StringVar*>(self)->notify_) {
+  if (!(flags & TCL_INTERP_DESTROYED)) static_cast<StringVar*>(self)->notify();
+  return nullptr;
+}
+
+void StringVar::notify() {
+  ++notifying_;
+  for (auto& fn : notify_) {
     try {
       fn();
     } catch (...) {
       // A failing notification ends only itself; the write stands.
     }
   }
-  return nullptr;
+  --notifying_;
 }
 
 BoolVar::BoolVar(Root& root, std::string name, bool initial)

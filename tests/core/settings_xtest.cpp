@@ -170,11 +170,10 @@ TEST(SettingsAtStartup, EachFileGivesTheseVariablesAndThisNextSave) {
        {{"lang", "\"en\""}, {"h", "\"2\""}}, 4},
       // Hotkeys: each loaded name's write and each write of a resolution runs _sync_hotkey
       // once, and the constructor runs it once more.
-      // Here two of the resolutions write the very variable whose notification started
-      // them; Tcl runs no trace of a variable from inside that variable's own trace, so
-      // those two writes add no run. The outer run derives the keys from the final names.
+      // Two of these resolutions write the very variable whose notification started them:
+      // those writes count too.
       {"all F7", R"({"hotkey": "F7", "hotkey_rec": "F7", "hotkey_play": "F7"})",
-       {{"hotkey", "\"F7\""}, {"hotkey_rec", "\"F8\""}, {"hotkey_play", "\"F9\""}}, 6},
+       {{"hotkey", "\"F7\""}, {"hotkey_rec", "\"F8\""}, {"hotkey_play", "\"F9\""}}, 8},
       {"F13 F6 F8", R"({"hotkey": "F13", "hotkey_rec": "F6", "hotkey_play": "F8"})", {}, 6},
       {"F8 F6 F7", R"({"hotkey": "F8", "hotkey_rec": "F6", "hotkey_play": "F7"})",
        {{"hotkey", "\"F8\""}, {"hotkey_rec", "\"F6\""}, {"hotkey_play", "\"F7\""}}, 5},

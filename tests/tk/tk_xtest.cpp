@@ -71,6 +71,18 @@ TEST(TkVariables, WriteNotificationRunsInsideEveryWrite) {
   EXPECT_EQ(seen, (std::vector<std::string>{"b", "b", "c"}));
 }
 
+TEST(TkVariables, AWriteFromInsideItsOwnNotificationIsNotifiedToo) {
+  tk::StringVar v(root(), "t_nested", "a");
+  std::vector<std::string> seen;
+  v.on_write([&] {
+    seen.push_back(v.get());
+    if (v.get() == "clash") v.set("resolved");
+  });
+  v.set("clash");
+  EXPECT_EQ(seen, (std::vector<std::string>{"clash", "resolved"}));
+  EXPECT_EQ(v.get(), "resolved");
+}
+
 TEST(TkVariables, FailingNotificationLeavesTheWrite) {
   tk::StringVar v(root(), "t_throw", "a");
   v.on_write([] { throw std::runtime_error("boom"); });
