@@ -76,6 +76,8 @@ class Varnoll {
   void apply_language();
   void apply_topmost();
   void glow_loop();
+  // The wheel handler: `delta` as Tk reports it, +120 per notch turned away from the user.
+  void _wheel(int delta);
 
   // ---- plain fields, in construction order --------------------------------------------
   tk::Root& root;

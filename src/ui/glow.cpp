@@ -1,5 +1,28 @@
+// Always on top, and the pulsing ring around the buttons of whatever is running.
 #include "core/varnoll.h"
 
-// Placeholder bodies until this file is written.
-void Varnoll::apply_topmost() {}
-void Varnoll::glow_loop() {}
+#include "core/tables.h"
+
+void Varnoll::apply_topmost() {
+  root.eval({"wm", "attributes", ".", "-topmost", v_topmost.get() ? 1 : 0});
+}
+
+void Varnoll::glow_loop() {
+  try {
+    _glow_i = (_glow_i + 1) % static_cast<int>(GLOW.size());
+    std::string_view colour = GLOW[static_cast<std::size_t>(_glow_i)];
+    const std::pair<const std::string*, bool> rings[] = {
+        {&btn_start, clicking.load()}, {&btn_rec, recording.load()}, {&btn_play, playing.load()}};
+    for (const auto& [button, lit] : rings) {
+      if (button->empty()) continue;  // not built
+      if (lit)
+        root.configure(*button, {"-highlightthickness", 3, "-highlightbackground", colour,
+                                 "-highlightcolor", colour});
+      else
+        root.configure(*button, {"-highlightthickness", 0});
+    }
+  } catch (...) {
+    // A failed step leaves the rings as they are; the next one tries again.
+  }
+  root.after(120, [this] { glow_loop(); });
+}

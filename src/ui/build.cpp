@@ -1,0 +1,30 @@
+#include "ui/build.h"
+
+namespace ui {
+
+std::string make(tk::Root& root, std::string_view kind, const std::string& parent,
+                 const tk::Words& options) {
+  std::string path = root.child(parent);
+  tk::Words words{kind, path};
+  words.insert(words.end(), options.begin(), options.end());
+  root.eval(words);
+  return path;
+}
+
+tk::Words operator+(tk::Words a, const tk::Words& b) {
+  a.insert(a.end(), b.begin(), b.end());
+  return a;
+}
+
+std::string list_of(tk::Root& root, const tk::Words& elements) {
+  tk::Words words{"list"};
+  words.insert(words.end(), elements.begin(), elements.end());
+  return root.eval(words);
+}
+
+std::string utf8(const std::filesystem::path& path) {
+  std::u8string s = path.u8string();
+  return std::string(s.begin(), s.end());
+}
+
+}  // namespace ui

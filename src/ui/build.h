@@ -1,0 +1,68 @@
+// Helpers shared by the files that build the main window: widget creation and the option
+// sets that many widgets of the window share.
+#pragma once
+
+#include <filesystem>
+#include <string>
+#include <string_view>
+
+#include "core/tables.h"
+#include "tk/tk.h"
+
+class Varnoll;
+
+namespace ui {
+
+// The steps of Varnoll::build_ui that live in files of their own.
+// The click group card with the clock card and the click-settings card; returns the group.
+std::string build_click_group(Varnoll& app);
+void build_control_card(Varnoll& app, const std::string& g_click);
+void build_stats_card(Varnoll& app, const std::string& g_click);
+void build_footer(Varnoll& app);
+
+// Makes a widget with the Tk command `kind` ("label", "ttk::combobox") as a fresh child of
+// `parent`; returns its path.
+std::string make(tk::Root& root, std::string_view kind, const std::string& parent,
+                 const tk::Words& options = {});
+
+// `a` followed by `b`: an option set plus the options given where the widget is made.
+tk::Words operator+(tk::Words a, const tk::Words& b);
+
+// A Tcl list of any number of words, as text (tk::list takes a fixed list).
+std::string list_of(tk::Root& root, const tk::Words& elements);
+
+// The UTF-8 text of a path, as Tk takes file names.
+std::string utf8(const std::filesystem::path& path);
+
+namespace style {
+
+// Checkbutton or Radiobutton on a section card.
+inline tk::Words card_switch() {
+  return {"-bg", SUR, "-fg", TEXT, "-selectcolor", SUR2, "-activebackground", SUR,
+          "-activeforeground", TEXT};
+}
+
+// Entry on a card.
+inline tk::Words card_entry() {
+  return {"-bg", SUR2, "-fg", TEXT, "-justify", "center", "-insertbackground", TEXT,
+          "-relief", "flat"};
+}
+
+inline tk::Words small_button() {
+  return {"-text", "", "-bg", SUR2, "-fg", GL, "-activebackground", GREEN, "-bd", 0,
+          "-cursor", "hand2"};
+}
+
+inline tk::Words green_button() {
+  return {"-text", "", "-bg", GREEN, "-fg", "#0b160b", "-font", tk::font("Segoe UI", 12, "bold"),
+          "-bd", 0, "-width", 12, "-cursor", "hand2", "-activebackground", GL};
+}
+
+inline tk::Words red_button() {
+  return {"-text", "", "-bg", "#b85c5c", "-fg", "#160b0b",
+          "-font", tk::font("Segoe UI", 12, "bold"), "-bd", 0, "-width", 12,
+          "-cursor", "hand2", "-activebackground", "#d47a7a"};
+}
+
+}  // namespace style
+}  // namespace ui
