@@ -8,6 +8,16 @@
 
 namespace {
 
+void use_utc() {
+#ifdef _WIN32
+  _putenv_s("TZ", "UTC0");
+  _tzset();
+#else
+  setenv("TZ", "UTC0", 1);
+  tzset();
+#endif
+}
+
 TEST(RunTimeText, HoursNeverWrap) {
   struct Case {
     long long seconds;
@@ -29,14 +39,16 @@ TEST(RunTimeText, ElapsedIsCutTowardZero) {
 }
 
 TEST(LocalTimeTexts, FormatsOneReading) {
-  setenv("TZ", "UTC0", 1);
-  tzset();
+  use_utc();
   // Friday, 15 March 2024, 09:05:07.9 UTC: the fraction is dropped, not rounded.
   LocalTimeTexts t = local_time_texts(1710493507.9);
   EXPECT_EQ(t.clock, "09:05:07");
   EXPECT_EQ(t.hm, "09:05");
   EXPECT_EQ(t.date, "Friday, 15.03.2024");
+#ifndef _WIN32
+  // A second before the epoch is the last of 1969 (Windows knows no time before 1970).
   EXPECT_EQ(local_time_texts(-0.5).clock, "23:59:59");
+#endif
 }
 
 }  // namespace
