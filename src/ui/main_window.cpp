@@ -25,7 +25,18 @@ void set_icon(tk::Root& root) {
   }
 }
 
+// Tk on X11 rings every entry, button and switch with a 1-pixel focus border, light grey
+// when unfocused and black when focused, which Tk on Windows does not draw: on this dark
+// window it reads as clutter and hides the focused field. X11 takes the Windows look.
+void match_windows_look(tk::Root& root) {
+  if (root.eval({"tk", "windowingsystem"}) != "x11") return;
+  for (const char* kind : {"Entry", "Button", "Checkbutton", "Radiobutton"})
+    root.eval({"option", "add", std::string("*") + kind + ".highlightThickness", 0,
+               "widgetDefault"});
+}
+
 void setup_window(Varnoll& app) {
+  match_windows_look(app.root);
   app.root.configure(".", {"-bg", BG});
   app.root.eval({"wm", "geometry", ".", "600x820"});
   app.root.eval({"wm", "minsize", ".", 580, 640});

@@ -116,7 +116,7 @@ TEST(Cards, InfoButtonsOpenTheirOwnExplanation) {
   }
 }
 
-TEST(Cards, CaptionsTakeTheirDefaultsUnlessGiven) {
+TEST(Cards, BuildersMakeWidgetsWithoutTextAndRegisterThem) {
   app();
   const Options plain = {{"-bg", std::string(SUR)},
                          {"-fg", std::string(TEXT)},
@@ -143,6 +143,18 @@ TEST(Cards, CaptionsTakeTheirDefaultsUnlessGiven) {
                   {"-text", ""}},
                  "scratch caption");
   EXPECT_EQ(eval({"winfo", "manager", l}), "");
+
+  // Cards too are made without a title and registered, each once, in call order.
+  std::string s = app().section(scratch, "sec_time", "info_time");
+  std::string g = app().group(scratch, "grp_click");
+  ASSERT_EQ(app().widgets.size(), before + 3);
+  EXPECT_EQ(app().widgets[before + 1], std::make_pair(s, std::string("sec_time")));
+  EXPECT_EQ(app().widgets[before + 2], std::make_pair(g, std::string("grp_click")));
+  EXPECT_EQ(opt(s, "-text"), "");
+  EXPECT_EQ(opt(g, "-text"), "");
+  EXPECT_EQ(packed(scratch), (std::vector<std::string>{s, g}));
+  EXPECT_EQ(packed(s).size(), 1u);  // the strip
+  EXPECT_TRUE(packed(g).empty());
   app().widgets.resize(before);
   eval({"destroy", scratch});
 }

@@ -102,6 +102,19 @@ TEST(MainWindow, HeaderHasTitleAtTheLeftAndFlagsAboveTheSwitchAtTheRight) {
   EXPECT_EQ(winfo("rootx", rightbox) + winfo("width", rightbox) + 14, winfo("width", "."));
 }
 
+TEST(MainWindow, OnX11FieldsButtonsAndSwitchesHaveNoFocusRingAsOnWindows) {
+  app();
+  ASSERT_EQ(eval({"tk", "windowingsystem"}), "x11");
+  for (const std::string& w :
+       {find_widget(app().body, "-textvariable", app().v_x.name()), app().btn_stop,
+        app().btn_getpos, app().rb_left, find_widget(".", "-variable", app().v_topmost.name()),
+        find_widget(app().body, "-variable", app().v_limit_on.name())})
+    EXPECT_EQ(opt(w, "-highlightthickness"), "0") << w << " " << tk_class(w);
+  // Those that set a ring of their own keep it.
+  EXPECT_EQ(opt(app().flag_widgets.at("de"), "-highlightthickness"), "2");
+  EXPECT_EQ(opt(by_key("grp_click"), "-highlightthickness"), "2");
+}
+
 TEST(MainWindow, BodyIsACanvasWindowWithTheCardsInOrder) {
   app();
   std::string c = canvas();

@@ -1,5 +1,5 @@
 // Pictures of the whole window in each language, scrolled to the top and to the bottom,
-// saved to <build>/screenshots/ for a person to look at.
+// and of an explanation dialog, saved to <build>/screenshots/ for a person to look at.
 #include <filesystem>
 
 #include "support/program.h"
@@ -24,6 +24,19 @@ TEST(Screenshot, WholeWindowInEachLanguage) {
       testsupport::run("import -window " + frame + " '" + png.string() + "' 2>&1");
       EXPECT_TRUE(fs::exists(png)) << png;
     }
+    // The explanation dialog of the click settings, centred over the window.
+    app().show_info("info_click");
+    std::string dlg;
+    for (const std::string& w : children("."))
+      if (eval({"winfo", "toplevel", w}) == w) dlg = w;
+    ASSERT_FALSE(dlg.empty());
+    pump_for(0.3);
+    fs::path png = dir / (std::string("info-") + lang + ".png");
+    fs::remove(png);
+    testsupport::run("import -window " + eval({"wm", "frame", dlg}) + " '" + png.string() +
+                     "' 2>&1");
+    EXPECT_TRUE(fs::exists(png)) << png;
+    eval({"destroy", dlg});
   }
   app().set_lang("de");
   eval({canvas, "yview", "moveto", 0});
