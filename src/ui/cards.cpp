@@ -21,12 +21,10 @@ struct CardLook {
 // Largest whole number not above a / 2.
 int half_floor(int a) { return static_cast<int>(std::floor(a / 2.0)); }
 
-}  // namespace
-
 // Both card kinds: the frame, its pack, its registry entry and, with an explanation key,
 // the strip at the top that carries the "?" button.
-static std::string make_card(Varnoll& app, const std::string& parent, const std::string& key,
-                             const std::string& info_key, const CardLook& look) {
+std::string make_card(Varnoll& app, const std::string& parent, const std::string& key,
+                      const std::string& info_key, const CardLook& look) {
   std::string card = ui::make(app.root, "labelframe", parent, look.options);
   app.root.pack(card, look.pack);
   app.widgets.emplace_back(card, key);
@@ -45,6 +43,8 @@ static std::string make_card(Varnoll& app, const std::string& parent, const std:
   }
   return card;
 }
+
+}  // namespace
 
 std::string Varnoll::section(const std::string& parent, const std::string& key,
                              const std::string& info_key) {
@@ -85,8 +85,10 @@ std::string Varnoll::lbl(const std::string& parent, const std::string& key, tk::
   return label;
 }
 
+namespace {
+
 // The dialogs are modal, so at most one is open: closing means closing every one there is.
-static void close_info_dialogs(tk::Root& root) {
+void close_info_dialogs(tk::Root& root) {
   std::string children = root.eval({"winfo", "children", "."});
   std::string count = root.eval({"llength", children});
   for (int i = 0, n = std::stoi(count); i < n; ++i) {
@@ -98,7 +100,7 @@ static void close_info_dialogs(tk::Root& root) {
 
 // A local grab fails on X11 while the dialog is not yet viewable, so it is taken once the
 // dialog shows (bound to <Map> and <Visibility>, which fire for its children too).
-static void grab_when_shown(tk::Root& root, const std::string& window) {
+void grab_when_shown(tk::Root& root, const std::string& window) {
   if (!root.exists(window)) return;
   std::string dialog = root.eval({"winfo", "toplevel", window});
   if (dialog != window || root.eval({"winfo", "viewable", dialog}) != "1") return;
@@ -112,13 +114,15 @@ static void grab_when_shown(tk::Root& root, const std::string& window) {
   root.eval({"bind", dialog, "<Visibility>", ""});
 }
 
-static void register_info_commands(tk::Root& root) {
+void register_info_commands(tk::Root& root) {
   if (!root.eval({"info", "commands", "varnoll_info_close"}).empty()) return;
   root.command("varnoll_info_close", [&root] { close_info_dialogs(root); });
   root.command("varnoll_info_grab", [&root](const std::vector<std::string>& args) {
     if (!args.empty()) grab_when_shown(root, args[0]);
   });
 }
+
+}  // namespace
 
 void Varnoll::show_info(const std::string& info_key) {
   register_info_commands(root);

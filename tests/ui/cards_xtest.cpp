@@ -300,3 +300,22 @@ TEST(InfoDialog, ClosingByTheWindowManagerEndsTheGrabToo) {
   EXPECT_TRUE(pump_until([] { return open_dialogs().empty(); }, 5));
   EXPECT_EQ(eval({"grab", "current"}), "");
 }
+
+TEST(InfoDialog, TakesItsGrabOnceItShowsWhenItCannotAtOnce) {
+  app();
+  // A dialog transient for a withdrawn window stays unmapped: no grab can take yet.
+  eval({"wm", "withdraw", "."});
+  pump_until([] { return eval({"winfo", "viewable", "."}) == "0"; });
+  std::string dlg = open_info("info_time");
+  ASSERT_FALSE(dlg.empty());
+  pump_for(0.2);
+  EXPECT_EQ(eval({"winfo", "viewable", dlg}), "0");
+  EXPECT_EQ(eval({"grab", "current"}), "");
+
+  eval({"wm", "deiconify", "."});
+  EXPECT_TRUE(pump_until([&] { return eval({"grab", "current"}) == dlg; }, 5));
+  EXPECT_EQ(eval({"grab", "status", dlg}), "local");
+  EXPECT_EQ(eval({"focus", "-lastfor", dlg}), dlg);
+  close_all();
+  EXPECT_EQ(eval({"grab", "current"}), "");
+}
