@@ -7,24 +7,11 @@
 #include <string>
 
 #include <fcntl.h>
-#include <spawn.h>
-#include <sys/wait.h>
+#include <sys/prctl.h>
 #include <unistd.h>
-
-extern char** environ;
 
 namespace testsupport {
 namespace {
-
-pid_t server_pid = -1;
-
-void stop_server() {
-  if (server_pid > 0) {
-    kill(server_pid, SIGTERM);
-    waitpid(server_pid, nullptr, 0);
-    server_pid = -1;
-  }
-}
 
 [[noreturn]] void fatal(const char* what) {
   std::fprintf(stderr, "xvfb: %s: %s\n", what, std::strerror(errno));
@@ -34,20 +21,24 @@ void stop_server() {
 std::string start_server() {
   int fds[2];
   if (pipe(fds) != 0) fatal("pipe");
-  // -displayfd lets the server pick a free display number and tell us which.
-  std::string fd = std::to_string(fds[1]);
-  const char* argv[] = {"Xvfb", "-displayfd", fd.c_str(), "-screen", "0", "1280x1024x24",
-                        "-nolisten", "tcp", "-noreset", nullptr};
-  posix_spawn_file_actions_t actions;
-  posix_spawn_file_actions_init(&actions);
-  posix_spawn_file_actions_addclose(&actions, fds[0]);
-  posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
-  if (posix_spawnp(&server_pid, "Xvfb", &actions, nullptr, const_cast<char**>(argv),
-                   environ) != 0)
-    fatal("posix_spawnp Xvfb");
-  posix_spawn_file_actions_destroy(&actions);
+  const std::string fd = std::to_string(fds[1]);  // no allocation after fork
+  const pid_t parent = getpid();
+  const pid_t pid = fork();
+  if (pid < 0) fatal("fork");
+  if (pid == 0) {
+    // The server ends with this process, after every thread of it is gone: killing it
+    // earlier, at exit, would pull the connection from under a worker still polling.
+    prctl(PR_SET_PDEATHSIG, SIGTERM);
+    if (getppid() != parent) _exit(1);
+    close(fds[0]);
+    int null = open("/dev/null", O_WRONLY);
+    if (null >= 0) dup2(null, 2);
+    // -displayfd lets the server pick a free display number and tell us which.
+    execlp("Xvfb", "Xvfb", "-displayfd", fd.c_str(), "-screen", "0", "1280x1024x24",
+           "-nolisten", "tcp", "-noreset", static_cast<char*>(nullptr));
+    _exit(127);
+  }
   close(fds[1]);
-  std::atexit(stop_server);
 
   std::string number;
   char c;
