@@ -11,6 +11,12 @@ std::string make(tk::Root& root, std::string_view kind, const std::string& paren
   return path;
 }
 
+std::string row(tk::Root& root, const std::string& parent, const tk::Words& pack) {
+  std::string r = make(root, "frame", parent, {"-bg", SUR});
+  root.pack(r, pack);
+  return r;
+}
+
 tk::Words operator+(tk::Words a, const tk::Words& b) {
   a.insert(a.end(), b.begin(), b.end());
   return a;

@@ -25,6 +25,9 @@ void build_footer(Varnoll& app);
 std::string make(tk::Root& root, std::string_view kind, const std::string& parent,
                  const tk::Words& options = {});
 
+// A plain row frame on a section card, packed with `pack`; returns its path.
+std::string row(tk::Root& root, const std::string& parent, const tk::Words& pack);
+
 // `a` followed by `b`: an option set plus the options given where the widget is made.
 tk::Words operator+(tk::Words a, const tk::Words& b);
 

@@ -6,19 +6,13 @@ using ui::operator+;
 
 namespace {
 
-std::string row(tk::Root& root, const std::string& parent, const tk::Words& pack) {
-  std::string r = ui::make(root, "frame", parent, {"-bg", SUR});
-  root.pack(r, pack);
-  return r;
-}
-
 tk::Words bold10() { return {"-font", tk::font("Segoe UI", 10, "bold")}; }
 
 void build_clock_card(Varnoll& app, const std::string& g_click) {
   tk::Root& root = app.root;
   std::string sf = app.section(g_click, "sec_time", "info_time");
 
-  std::string r = row(root, sf, {"-fill", "x"});
+  std::string r = ui::row(root, sf, {"-fill", "x"});
   root.pack(app.lbl(r, "clock"), {"-side", "left"});
   app.clock_lbl = ui::make(root, "label", r,
                            {"-text", "--:--:--", "-bg", SUR, "-fg", GOLD,
@@ -29,7 +23,7 @@ void build_clock_card(Varnoll& app, const std::string& g_click) {
                            "-font", tk::font("Segoe UI", 10)});
   root.pack(app.date_lbl, {"-side", "right"});
 
-  std::string srow = row(root, sf, {"-fill", "x", "-pady", tk::list({8, 0})});
+  std::string srow = ui::row(root, sf, {"-fill", "x", "-pady", tk::list({8, 0})});
   std::string cb = ui::make(root, "checkbutton", srow,
                             ui::style::card_switch() + tk::Words{"-variable", app.v_sched_on.name()});
   root.pack(cb, {"-side", "left"});
@@ -43,7 +37,7 @@ void build_clock_card(Varnoll& app, const std::string& g_click) {
 void build_interval(Varnoll& app, const std::string& cf) {
   tk::Root& root = app.root;
   root.pack(app.lbl(cf, "interval", bold10()), {"-anchor", "w"});
-  std::string irow = row(root, cf, {"-fill", "x", "-pady", tk::list({4, 8})});
+  std::string irow = ui::row(root, cf, {"-fill", "x", "-pady", tk::list({4, 8})});
   const std::pair<tk::StringVar*, const char*> cells[] = {
       {&app.v_h, "h"}, {&app.v_m, "m"}, {&app.v_s, "s"}, {&app.v_ms, "ms"}};
   for (const auto& [var, key] : cells) {
@@ -65,7 +59,7 @@ std::string radio(Varnoll& app, const std::string& parent, const tk::StringVar& 
 
 void build_button_choice(Varnoll& app, const std::string& cf) {
   tk::Root& root = app.root;
-  std::string brow = row(root, cf, {"-fill", "x", "-pady", 3});
+  std::string brow = ui::row(root, cf, {"-fill", "x", "-pady", 3});
   root.pack(app.lbl(brow, "button", bold10()), {"-side", "left"});
   app.rb_left = radio(app, brow, app.v_button, "left");
   app.rb_right = radio(app, brow, app.v_button, "right");
@@ -77,15 +71,15 @@ void build_button_choice(Varnoll& app, const std::string& cf) {
 
 void build_position_choice(Varnoll& app, const std::string& cf) {
   tk::Root& root = app.root;
-  std::string prow = row(root, cf, {"-fill", "x", "-pady", 3});
+  std::string prow = ui::row(root, cf, {"-fill", "x", "-pady", 3});
   root.pack(app.lbl(prow, "position", bold10()), {"-anchor", "w"});
 
-  std::string p1 = row(root, cf, {"-fill", "x"});
+  std::string p1 = ui::row(root, cf, {"-fill", "x"});
   app.rb_cur = radio(app, p1, app.v_pos, "cur");
   root.pack(app.rb_cur, {"-side", "left"});
   app.widgets.emplace_back(app.rb_cur, "cur");
 
-  std::string p2 = row(root, cf, {"-fill", "x"});
+  std::string p2 = ui::row(root, cf, {"-fill", "x"});
   app.rb_fix = radio(app, p2, app.v_pos, "fix");
   root.pack(app.rb_fix, {"-side", "left"});
   app.widgets.emplace_back(app.rb_fix, "fix");
@@ -98,7 +92,7 @@ void build_position_choice(Varnoll& app, const std::string& cf) {
     root.pack(field, {"-side", "left"});
   }
 
-  std::string p3 = row(root, cf, {"-fill", "x", "-pady", tk::list({4, 0})});
+  std::string p3 = ui::row(root, cf, {"-fill", "x", "-pady", tk::list({4, 0})});
   root.command("varnoll_grab_position", [&app] { app.grab_position(); });
   app.btn_getpos = ui::make(root, "button", p3,
                             ui::style::small_button() +
@@ -110,7 +104,7 @@ void build_position_choice(Varnoll& app, const std::string& cf) {
 
 void build_limit(Varnoll& app, const std::string& cf) {
   tk::Root& root = app.root;
-  std::string lrow = row(root, cf, {"-fill", "x", "-pady", tk::list({6, 0})});
+  std::string lrow = ui::row(root, cf, {"-fill", "x", "-pady", tk::list({6, 0})});
   std::string cb2 = ui::make(root, "checkbutton", lrow,
                              ui::style::card_switch() + tk::Words{"-variable", app.v_limit_on.name()});
   root.pack(cb2, {"-side", "left"});

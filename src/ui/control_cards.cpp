@@ -6,12 +6,6 @@ using ui::operator+;
 
 namespace {
 
-std::string row(tk::Root& root, const std::string& parent, const tk::Words& pack) {
-  std::string r = ui::make(root, "frame", parent, {"-bg", SUR});
-  root.pack(r, pack);
-  return r;
-}
-
 std::string fkey_names(tk::Root& root) {
   tk::Words names;
   for (const auto& [name, vk] : FKEYS) names.emplace_back(name);
@@ -30,14 +24,14 @@ void ui::build_control_card(Varnoll& app, const std::string& g_click) {
   tk::Root& root = app.root;
   std::string xf = app.section(g_click, "sec_ctrl", "info_ctrl");
 
-  std::string hkrow = row(root, xf, {"-fill", "x", "-pady", tk::list({0, 8})});
+  std::string hkrow = ui::row(root, xf, {"-fill", "x", "-pady", tk::list({0, 8})});
   root.pack(app.lbl(hkrow, "hotkey"), {"-side", "left"});
   app.cb_hotkey = make(root, "ttk::combobox", hkrow,
                        {"-textvariable", app.v_hotkey.name(), "-values", fkey_names(root),
                         "-width", 6, "-state", "readonly"});
   root.pack(app.cb_hotkey, {"-side", "left", "-padx", 10});
 
-  std::string crow = row(root, xf, {"-fill", "x"});
+  std::string crow = ui::row(root, xf, {"-fill", "x"});
   root.command("varnoll_start_clicking", [&app] { app.start_clicking(); });
   root.command("varnoll_stop_clicking", [&app] { app.stop_clicking(); });
   app.btn_start = make(root, "button", crow,
@@ -49,7 +43,7 @@ void ui::build_control_card(Varnoll& app, const std::string& g_click) {
   root.pack(app.btn_stop, {"-side", "left"});
   app.widgets.emplace_back(app.btn_stop, "stop");
 
-  std::string strow = row(root, xf, {"-fill", "x", "-pady", tk::list({10, 0})});
+  std::string strow = ui::row(root, xf, {"-fill", "x", "-pady", tk::list({10, 0})});
   root.pack(app.lbl(strow, "status"), {"-side", "left"});
   app.status_lbl = make(root, "label", strow,
                         {"-text", "", "-bg", SUR, "-fg", GOLD,
@@ -60,11 +54,11 @@ void ui::build_control_card(Varnoll& app, const std::string& g_click) {
 void ui::build_stats_card(Varnoll& app, const std::string& g_click) {
   tk::Root& root = app.root;
   std::string tf = app.section(g_click, "sec_stats");
-  std::string g1 = row(root, tf, {"-fill", "x"});
+  std::string g1 = ui::row(root, tf, {"-fill", "x"});
   root.pack(app.lbl(g1, "clicks"), {"-side", "left"});
   app.clicks_lbl = counter(root, g1, "0");
   root.pack(app.clicks_lbl, {"-side", "left", "-padx", 10});
-  std::string g2 = row(root, tf, {"-fill", "x", "-pady", tk::list({4, 0})});
+  std::string g2 = ui::row(root, tf, {"-fill", "x", "-pady", tk::list({4, 0})});
   root.pack(app.lbl(g2, "runtime"), {"-side", "left"});
   app.runtime_lbl = counter(root, g2, "00:00:00");
   root.pack(app.runtime_lbl, {"-side", "left", "-padx", 10});
