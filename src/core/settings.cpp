@@ -1,129 +1,13 @@
 #include "core/settings.h"
 
 #include <algorithm>
-#include <cstdint>
-#include <cstdio>
-#include <fstream>
 #include <map>
-#include <random>
 
 #include <nlohmann/json.hpp>
 
 #include "core/lang.h"
 #include "core/paths.h"
 #include "core/varnoll.h"
-
-#ifdef _WIN32
-#include <io.h>
-#else
-#include <unistd.h>
-#endif
-
-namespace fs = std::filesystem;
-
-// ---- UTF-8 -------------------------------------------------------------------------------
-
-namespace {
-
-struct Sequence {
-  char32_t code = 0;
-  std::size_t length = 0;  // 0: no well-formed sequence starts here
-};
-
-bool is_surrogate(char32_t c) { return c >= 0xD800 && c <= 0xDFFF; }
-
-// One UTF-8 sequence at `at`, shortest form only. Surrogates, which UTF-8 forbids, are
-// decoded only when `surrogates` is set, so that Tcl's pairs can be joined.
-Sequence decode(std::string_view s, std::size_t at, bool surrogates) {
-  const auto byte = [&](std::size_t i) { return static_cast<unsigned char>(s[i]); };
-  const unsigned char lead = byte(at);
-  if (lead < 0x80) return {lead, 1};
-  std::size_t length;
-  char32_t code, least;
-  if (lead >= 0xC2 && lead <= 0xDF) {
-    length = 2, code = lead & 0x1F, least = 0x80;
-  } else if (lead >= 0xE0 && lead <= 0xEF) {
-    length = 3, code = lead & 0x0F, least = 0x800;
-  } else if (lead >= 0xF0 && lead <= 0xF4) {
-    length = 4, code = lead & 0x07, least = 0x10000;
-  } else {
-    return {};
-  }
-  if (s.size() - at < length) return {};
-  for (std::size_t i = 1; i < length; ++i) {
-    if ((byte(at + i) & 0xC0) != 0x80) return {};
-    code = (code << 6) | (byte(at + i) & 0x3F);
-  }
-  if (code < least || code > 0x10FFFF) return {};
-  if (is_surrogate(code) && !surrogates) return {};
-  return {code, length};
-}
-
-bool is_valid_utf8(std::string_view s) {
-  for (std::size_t i = 0; i < s.size();) {
-    Sequence seq = decode(s, i, false);
-    if (seq.length == 0) return false;
-    i += seq.length;
-  }
-  return true;
-}
-
-void append_utf8(std::string& out, char32_t c) {
-  if (c < 0x80) {
-    out += static_cast<char>(c);
-  } else if (c < 0x800) {
-    out += static_cast<char>(0xC0 | (c >> 6));
-    out += static_cast<char>(0x80 | (c & 0x3F));
-  } else if (c < 0x10000) {
-    out += static_cast<char>(0xE0 | (c >> 12));
-    out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-    out += static_cast<char>(0x80 | (c & 0x3F));
-  } else {
-    out += static_cast<char>(0xF0 | (c >> 18));
-    out += static_cast<char>(0x80 | ((c >> 12) & 0x3F));
-    out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-    out += static_cast<char>(0x80 | (c & 0x3F));
-  }
-}
-
-// The low surrogate that completes the high surrogate `high` at `at`, or nothing.
-Sequence pair_end(std::string_view s, std::size_t at, Sequence high) {
-  if (high.code >= 0xDC00 || at + high.length >= s.size()) return {};
-  Sequence low = decode(s, at + high.length, true);
-  if (low.length && low.code >= 0xDC00 && low.code <= 0xDFFF) return low;
-  return {};
-}
-
-}  // namespace
-
-std::string to_valid_utf8(std::string_view s) {
-  constexpr char32_t REPLACEMENT = 0xFFFD;
-  std::string out;
-  out.reserve(s.size());
-  for (std::size_t i = 0; i < s.size();) {
-    if (s.substr(i, 2) == "\xC0\x80") {
-      out += '\0';
-      i += 2;
-      continue;
-    }
-    Sequence seq = decode(s, i, true);
-    if (seq.length == 0) {
-      append_utf8(out, REPLACEMENT);
-      i += 1;
-      continue;
-    }
-    if (!is_surrogate(seq.code)) {
-      out.append(s.substr(i, seq.length));
-    } else if (Sequence low = pair_end(s, i, seq); low.length) {
-      append_utf8(out, 0x10000 + ((seq.code - 0xD800) << 10) + (low.code - 0xDC00));
-      i += low.length;
-    } else {
-      append_utf8(out, REPLACEMENT);  // a surrogate without its partner
-    }
-    i += seq.length;
-  }
-  return out;
-}
 
 // ---- Writing -------------------------------------------------------------------------------
 
@@ -305,10 +189,7 @@ std::string setting_value(const SettingKey& key, const JsonValue* v) {
 }  // namespace
 
 std::optional<SettingsRecord> parse_settings(std::string_view bytes) {
-  if (bytes.empty() || bytes.size() > SETTINGS_MAX_BYTES) return std::nullopt;
-  if (bytes.starts_with("\xEF\xBB\xBF") || !is_valid_utf8(bytes)) return std::nullopt;
-  // A raw NUL is never valid JSON, but the parser would take it for the end of the input.
-  if (bytes.find('\0') != std::string_view::npos) return std::nullopt;
+  if (!json_bytes_acceptable(bytes, SETTINGS_MAX_BYTES)) return std::nullopt;
   TopLevelMembers sax;
   try {
     if (!nlohmann::json::sax_parse(bytes.begin(), bytes.end(), &sax) || !sax.is_object)
@@ -327,74 +208,8 @@ std::optional<SettingsRecord> parse_settings(std::string_view bytes) {
 
 // ---- Files -------------------------------------------------------------------------------
 
-std::optional<std::string> read_settings_file(const fs::path& path) {
-  std::error_code ec;
-  // Only a regular file: a folder, a pipe or a device could block or never end.
-  if (!fs::is_regular_file(path, ec)) return std::nullopt;
-  std::ifstream in(path, std::ios::binary);
-  if (!in) return std::nullopt;
-  std::string data(SETTINGS_MAX_BYTES + 1, '\0');
-  in.read(data.data(), static_cast<std::streamsize>(data.size()));
-  if (in.bad()) return std::nullopt;
-  data.resize(static_cast<std::size_t>(in.gcount()));
-  if (data.size() > SETTINGS_MAX_BYTES) return std::nullopt;
-  return data;
-}
-
-namespace {
-
-// A name beside `path` that no other writer picks.
-fs::path temporary_beside(const fs::path& path) {
-  static constexpr char HEX[] = "0123456789abcdef";
-  std::random_device device;
-  std::uint64_t n = (std::uint64_t{device()} << 32) ^ device();
-  std::string suffix = ".";
-  for (int i = 0; i < 16; ++i, n >>= 4) suffix += HEX[n & 0xF];
-  fs::path tmp = path;
-  tmp += suffix + ".tmp";
-  return tmp;
-}
-
-bool write_durably(const fs::path& path, std::string_view bytes) {
-#ifdef _WIN32
-  FILE* f = _wfopen(path.c_str(), L"wb");
-#else
-  FILE* f = std::fopen(path.c_str(), "wb");
-#endif
-  if (!f) return false;
-  bool ok = std::fwrite(bytes.data(), 1, bytes.size(), f) == bytes.size() && std::fflush(f) == 0;
-#ifdef _WIN32
-  ok = ok && _commit(_fileno(f)) == 0;
-#else
-  ok = ok && fsync(fileno(f)) == 0;
-#endif
-  return std::fclose(f) == 0 && ok;
-}
-
-bool replace_file(const fs::path& from, const fs::path& to) {
-#ifdef _WIN32
-  return MoveFileExW(from.c_str(), to.c_str(),
-                     MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH) != 0;
-#else
-  std::error_code ec;
-  fs::rename(from, to, ec);
-  return !ec;
-#endif
-}
-
-}  // namespace
-
-bool write_file_replacing(const fs::path& path, std::string_view bytes) {
-  if (path.filename().empty()) return false;
-  fs::path tmp;
-  try {
-    tmp = temporary_beside(path);
-    if (write_durably(tmp, bytes) && replace_file(tmp, path)) return true;
-  } catch (...) {
-  }
-  std::error_code ec;
-  if (!tmp.empty()) fs::remove(tmp, ec);
-  return false;
+std::optional<std::string> read_settings_file(const std::filesystem::path& path) {
+  return read_file_capped(path, SETTINGS_MAX_BYTES);
 }
 
 // ---- Varnoll -------------------------------------------------------------------------------

@@ -13,6 +13,9 @@
 #include <utility>
 #include <vector>
 
+#include "core/atomic_file.h"
+#include "core/utf8.h"
+
 // (key, value) in file order. A switch's value is "true" or "false"; every other value is
 // the variable's text.
 using SettingsRecord = std::vector<std::pair<std::string, std::string>>;
@@ -81,16 +84,6 @@ std::optional<SettingsRecord> parse_settings(std::string_view bytes);
 // "of"; not "o", not ""). None for every other text.
 std::optional<bool> read_tk_boolean(std::string_view text);
 
-// `text` made valid UTF-8. Tcl hands out two forms of its own: NUL as C0 80, and characters
-// beyond U+FFFF as a pair of surrogates of three bytes each; both become standard UTF-8.
-// Any other invalid byte becomes U+FFFD.
-std::string to_valid_utf8(std::string_view text);
-
 // The file's bytes, or none when there is no regular file at `path`, it cannot be read or it
 // holds more than SETTINGS_MAX_BYTES.
 std::optional<std::string> read_settings_file(const std::filesystem::path& path);
-
-// Replaces the file at `path` with `bytes`: written to a fresh temporary file in the same
-// folder, flushed to the disk, then renamed over `path`. False on any failure; the file at
-// `path` is then as it was and the temporary file is gone.
-bool write_file_replacing(const std::filesystem::path& path, std::string_view bytes);
