@@ -3,6 +3,7 @@
 #pragma once
 
 #include <string>
+#include <utility>
 
 // A mouse event (kind 'm') uses t, a, b, x, y; a key event (kind 'k') uses t, vk, down.
 // The members stand in the order in which a macro file writes the keys of each kind.
