@@ -60,8 +60,25 @@ class Varnoll {
   void refresh_status();
 
   // ---- recorder/: recording and replay ------------------------------------------------
+  // The macro status line and the record button (macro_status.cpp). `fmt` fills the
+  // placeholders of the text, such as {{"n", 3}} for "{n}"; none leaves the text as it is.
+  void macro_status(std::string_view key,
+                    const std::vector<std::pair<std::string, long long>>& fmt = {});
+  void refresh_macro_status();
+  void update_rec_button();
+  // Recording (recorder.cpp).
   void toggle_record();
+  void start_record();
+  void stop_record();
+  void _record_thread(std::uint64_t run);
+  LRESULT _mouse_proc(int nCode, WPARAM wParam, LPARAM lParam);
+  LRESULT _kb_proc(int nCode, WPARAM wParam, LPARAM lParam);
+  // Replay (replay.cpp).
   void toggle_play();
+  void start_play();
+  void stop_play();
+  void _play_thread(long long reps, bool loop, std::uint64_t run);
+  void _play_done();
 
   // ---- ui/: window, cards, language, always on top, glow ------------------------------
   void build_ui();
@@ -107,6 +124,11 @@ class Varnoll {
   // Tells an old click worker that its run is over, even when a new run has already set
   // `clicking` again before the old worker looked.
   std::atomic<std::uint64_t> click_run{0};
+  // The same for recordings (the hooks of a recording thread that is still ending append
+  // nothing to a newer recording) and for replays (an old replay thread neither goes on
+  // beside a new one nor clears its `playing`).
+  std::atomic<std::uint64_t> record_run{0};
+  std::atomic<std::uint64_t> play_run{0};
 
   // ---- Tk variables, in creation order -------------------------------------------------
   tk::StringVar v_h;
