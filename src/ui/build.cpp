@@ -28,6 +28,12 @@ std::string list_of(tk::Root& root, const tk::Words& elements) {
   return root.eval(words);
 }
 
+std::string fkey_names(tk::Root& root) {
+  tk::Words names;
+  for (const auto& [name, vk] : FKEYS) names.emplace_back(name);
+  return list_of(root, names);
+}
+
 std::string utf8(const std::filesystem::path& path) {
   std::u8string s = path.u8string();
   return std::string(s.begin(), s.end());

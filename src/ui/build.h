@@ -17,6 +17,8 @@ namespace ui {
 // The click group card with the clock card and the click-settings card; returns the group.
 std::string build_click_group(Varnoll& app);
 void build_control_card(Varnoll& app, const std::string& g_click);
+// The macro group card, in `body` after the click group.
+void build_macro_group(Varnoll& app);
 void build_stats_card(Varnoll& app, const std::string& g_click);
 void build_footer(Varnoll& app);
 
@@ -33,6 +35,9 @@ tk::Words operator+(tk::Words a, const tk::Words& b);
 
 // A Tcl list of any number of words, as text (tk::list takes a fixed list).
 std::string list_of(tk::Root& root, const tk::Words& elements);
+
+// The hotkey names of FKEYS in their order, as a Tcl list for a choice list's values.
+std::string fkey_names(tk::Root& root);
 
 // The UTF-8 text of a path, as Tk takes file names.
 std::string utf8(const std::filesystem::path& path);

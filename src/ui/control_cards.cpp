@@ -6,12 +6,6 @@ using ui::operator+;
 
 namespace {
 
-std::string fkey_names(tk::Root& root) {
-  tk::Words names;
-  for (const auto& [name, vk] : FKEYS) names.emplace_back(name);
-  return ui::list_of(root, names);
-}
-
 std::string counter(tk::Root& root, const std::string& parent, const char* text) {
   return ui::make(root, "label", parent,
                   {"-text", text, "-bg", SUR, "-fg", GL,
@@ -27,7 +21,7 @@ void ui::build_control_card(Varnoll& app, const std::string& g_click) {
   std::string hkrow = ui::row(root, xf, {"-fill", "x", "-pady", tk::list({0, 8})});
   root.pack(app.lbl(hkrow, "hotkey"), {"-side", "left"});
   app.cb_hotkey = make(root, "ttk::combobox", hkrow,
-                       {"-textvariable", app.v_hotkey.name(), "-values", fkey_names(root),
+                       {"-textvariable", app.v_hotkey.name(), "-values", ui::fkey_names(root),
                         "-width", 6, "-state", "readonly"});
   root.pack(app.cb_hotkey, {"-side", "left", "-padx", 10});
 
