@@ -79,6 +79,12 @@ class Varnoll {
   void stop_play();
   void _play_thread(long long reps, bool loop, std::uint64_t run);
   void _play_done();
+  // The macro library (library.cpp).
+  void refresh_macro_list();
+  std::string _safe_name(const std::string& name);
+  void save_macro();
+  void load_macro();
+  void delete_macro();
 
   // ---- ui/: window, cards, language, always on top, glow ------------------------------
   void build_ui();
