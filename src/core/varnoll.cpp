@@ -60,6 +60,7 @@ Varnoll::Varnoll(tk::Root& root_window)
   _sync_hotkey();
   build_ui();
   apply_language();
+  update_rec_button();
   apply_topmost();
   refresh_hotkey_choices();
 
@@ -75,6 +76,7 @@ void Varnoll::on_close() {
   clicking = false;
   playing = false;
   hotkey_running = false;
+  if (recording) stop_record();
   save_settings();
   root.eval({"destroy", "."});
 }

@@ -70,7 +70,8 @@ class Varnoll {
   void toggle_record();
   void start_record();
   void stop_record();
-  void _record_thread(std::uint64_t run);
+  // `hooked` runs once the hooks are in place and the thread can take its quit message.
+  void _record_thread(std::uint64_t run, const std::function<void()>& hooked);
   LRESULT _mouse_proc(int nCode, WPARAM wParam, LPARAM lParam);
   LRESULT _kb_proc(int nCode, WPARAM wParam, LPARAM lParam);
   // Replay (replay.cpp).
@@ -115,11 +116,13 @@ class Varnoll {
   std::mutex macro_events_lock;
   std::atomic<double> rec_start{0.0};
   std::atomic<double> rec_last_move{0.0};
-  HHOOK h_mouse = nullptr;
-  HHOOK h_kb = nullptr;
+  // Atomic: the thread of a stopped recording may still be removing its hooks while the
+  // next recording's thread installs its own.
+  std::atomic<HHOOK> h_mouse{nullptr};
+  std::atomic<HHOOK> h_kb{nullptr};
   std::atomic<DWORD> record_thread_id{0};  // 0: none
-  HOOKPROC _mouse_cb = nullptr;
-  HOOKPROC _kb_cb = nullptr;
+  std::atomic<HOOKPROC> _mouse_cb{nullptr};
+  std::atomic<HOOKPROC> _kb_cb{nullptr};
   std::atomic<int> _hotkey_vk{117};
   std::atomic<int> _hotkey_rec_vk{118};
   std::atomic<int> _hotkey_play_vk{119};

@@ -66,5 +66,7 @@ void Varnoll::apply_language() {
   for (const auto& [code, flag] : flag_widgets)
     root.configure(flag, {"-highlightbackground", code == lang ? GOLD : SUR});
   refresh_status();
+  refresh_macro_status();
+  update_rec_button();
   update_hint();
 }

@@ -1,0 +1,71 @@
+#include "recorder/macro_rules.h"
+
+#include <limits>
+
+#include "automation/numbers.h"
+
+namespace {
+
+struct ButtonMessage {
+  UINT message;
+  const char* a;
+  const char* b;
+};
+
+constexpr ButtonMessage BUTTON_MESSAGES[] = {
+    {WM_LBUTTONDOWN, "down", "L"}, {WM_LBUTTONUP, "up", "L"},
+    {WM_RBUTTONDOWN, "down", "R"}, {WM_RBUTTONUP, "up", "R"},
+    {WM_MBUTTONDOWN, "down", "M"}, {WM_MBUTTONUP, "up", "M"},
+};
+
+}  // namespace
+
+std::optional<MacroEvent> mouse_hook_event(WPARAM message, POINT pt, double t, bool rec_moves,
+                                           double last_move) {
+  if (message == WM_MOUSEMOVE) {
+    if (!rec_moves || !(t - last_move >= MOVE_SPACING)) return std::nullopt;
+    return MacroEvent::mouse(t, "move", "", pt.x, pt.y);
+  }
+  for (const ButtonMessage& m : BUTTON_MESSAGES)
+    if (message == m.message) return MacroEvent::mouse(t, m.a, m.b, pt.x, pt.y);
+  return std::nullopt;
+}
+
+std::optional<MacroEvent> key_hook_event(WPARAM message, DWORD vk, double t,
+                                         const std::array<int, 3>& hotkeys) {
+  for (int hotkey : hotkeys)
+    if (hotkey >= 0 && static_cast<DWORD>(hotkey) == vk) return std::nullopt;
+  const bool down = message == WM_KEYDOWN || message == WM_SYSKEYDOWN;
+  return MacroEvent::key(t, static_cast<int>(vk), down);
+}
+
+long long replay_reps(std::string_view text) {
+  // read_whole also takes the words for infinity and not-a-number, and gives none for them.
+  const std::optional<double> whole = read_whole(text);
+  if (!whole || *whole < 1) return 1;
+  // 2^63 is the first double beyond long long.
+  if (*whole >= 9223372036854775808.0) return std::numeric_limits<long long>::max();
+  return static_cast<long long>(*whole);
+}
+
+std::string fill_placeholders(std::string_view text,
+                              const std::vector<std::pair<std::string, long long>>& values) {
+  std::string out;
+  for (std::size_t at = 0; at < text.size();) {
+    bool filled = false;
+    if (text[at] == '{') {
+      for (const auto& [name, value] : values) {
+        const std::size_t end = at + 1 + name.size();
+        if (end < text.size() && text.compare(at + 1, name.size(), name) == 0 &&
+            text[end] == '}') {
+          out += std::to_string(value);
+          at = end + 1;
+          filled = true;
+          break;
+        }
+      }
+    }
+    if (!filled) out += text[at++];
+  }
+  return out;
+}
