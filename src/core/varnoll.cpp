@@ -63,6 +63,7 @@ Varnoll::Varnoll(tk::Root& root_window)
   update_rec_button();
   apply_topmost();
   refresh_hotkey_choices();
+  refresh_macro_list();
 
   hotkey_running = true;
   start_worker([this] { hotkey_loop(); });

@@ -139,7 +139,7 @@ void Varnoll::build_ui() {
   build_description(*this);
   std::string g_click = ui::build_click_group(*this);
   ui::build_control_card(*this, g_click);
-  // The macro group card goes here, between the control card and the statistics card.
+  ui::build_macro_group(*this);
   ui::build_stats_card(*this, g_click);
   ui::build_footer(*this);
 }

@@ -162,10 +162,14 @@ TEST(Cards, BuildersMakeWidgetsWithoutTextAndRegisterThem) {
 TEST(Registry, HoldsTheCaptionsInBuildOrder) {
   app();
   const std::vector<std::string> keys = {
-      "topmost",  "grp_click", "sec_time", "clock",   "sched",     "sec_click", "interval",
-      "h",        "m",         "s",        "ms",      "button",    "left",      "right",
-      "position", "cur",       "fix",      "getpos",  "limit",     "count",     "sec_ctrl",
-      "hotkey",   "start",     "stop",     "status",  "sec_stats", "clicks",    "runtime"};
+      "topmost",    "grp_click",  "sec_time",    "clock",     "sched",      "sec_click",
+      "interval",   "h",          "m",           "s",         "ms",         "button",
+      "left",       "right",      "position",    "cur",       "fix",        "getpos",
+      "limit",      "count",      "sec_ctrl",    "hotkey",    "start",      "stop",
+      "status",     "grp_macro",  "hotkey_rec",  "hotkey_play", "start",    "stop",
+      "reps",       "loop",       "rec_moves",   "macro_name", "save",      "macro_list",
+      "load",       "delete",     "sec_stats",   "clicks",    "runtime"};
+  ASSERT_EQ(keys.size(), 41u);
   std::vector<std::string> got;
   for (const auto& [w, key] : app().widgets) got.push_back(key);
   EXPECT_EQ(got, keys);
@@ -181,11 +185,15 @@ TEST(Registry, HoldsTheCaptionsInBuildOrder) {
       {"fix", &app().rb_fix},     {"getpos", &app().btn_getpos}, {"start", &app().btn_start},
       {"stop", &app().btn_stop}};
   for (const auto& [key, field] : fields) EXPECT_EQ(by_key(key), *field) << key;
+  EXPECT_EQ(by_key("start", 1), app().btn_play);
+  EXPECT_EQ(by_key("stop", 1), app().btn_playstop);
   // Rendered by their owners, never by the registry.
   for (const std::string* w : {&app().title_lbl, &app().subtitle_lbl, &app().desc_lbl,
                                &app().copyright_lbl, &app().status_lbl, &app().hint_lbl,
                                &app().clock_lbl, &app().date_lbl, &app().clicks_lbl,
-                               &app().runtime_lbl, &app().cb_hotkey})
+                               &app().runtime_lbl, &app().cb_hotkey, &app().btn_rec,
+                               &app().macro_status_lbl, &app().cb_hotkey_rec,
+                               &app().cb_hotkey_play, &app().macro_combo})
     for (const auto& [r, key] : app().widgets) EXPECT_NE(r, *w) << key;
 }
 

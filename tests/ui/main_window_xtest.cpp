@@ -143,8 +143,8 @@ TEST(MainWindow, BodyIsACanvasWindowWithTheCardsInOrder) {
   EXPECT_EQ(opt(app().body, "-bg"), BG);
 
   EXPECT_EQ(packed(app().body),
-            (std::vector<std::string>{app().desc_lbl, by_key("grp_click"), app().hint_lbl,
-                                      app().copyright_lbl}));
+            (std::vector<std::string>{app().desc_lbl, by_key("grp_click"), by_key("grp_macro"),
+                                      app().hint_lbl, app().copyright_lbl}));
   EXPECT_EQ(packed(by_key("grp_click")),
             (std::vector<std::string>{by_key("sec_time"), by_key("sec_click"),
                                       by_key("sec_ctrl"), by_key("sec_stats")}));
