@@ -1,0 +1,346 @@
+// Recording real input on the private X server: what becomes a macro event, what is left
+// out, and how the recording thread and its hooks come and go.
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "recorder_fixture.h"
+#include "win32/win32.h"
+
+namespace {
+
+using namespace rectest;
+
+constexpr int VK_A = 0x41, VK_B = 0x42, VK_F6 = 117, VK_F9 = 120;
+
+struct Want {
+  char kind;
+  std::string a, b;  // mouse
+  long long x = 0, y = 0;
+  int vk = 0;  // key
+  bool down = false;
+};
+
+Want mouse(const char* a, const char* b, long long x, long long y) { return {'m', a, b, x, y}; }
+Want key(int vk, bool down) { return {'k', "", "", 0, 0, vk, down}; }
+
+void expect_events(const std::vector<MacroEvent>& got, const std::vector<Want>& want) {
+  ASSERT_EQ(got.size(), want.size());
+  for (std::size_t i = 0; i < want.size(); ++i) {
+    SCOPED_TRACE("event " + std::to_string(i));
+    EXPECT_EQ(got[i].kind, want[i].kind);
+    if (want[i].kind == 'm') {
+      EXPECT_EQ(got[i].a, want[i].a);
+      EXPECT_EQ(got[i].b, want[i].b);
+      EXPECT_EQ(got[i].x, want[i].x);
+      EXPECT_EQ(got[i].y, want[i].y);
+    } else {
+      EXPECT_EQ(got[i].vk, want[i].vk);
+      EXPECT_EQ(got[i].down, want[i].down);
+    }
+  }
+}
+
+// The first event comes some time after the start, and no time goes back.
+void expect_times_rising(const std::vector<MacroEvent>& events) {
+  ASSERT_FALSE(events.empty());
+  EXPECT_GT(events.front().t, 0.0);
+  for (std::size_t i = 1; i < events.size(); ++i)
+    EXPECT_GE(events[i].t, events[i - 1].t) << "event " << i;
+}
+
+std::vector<MacroEvent> moves_of(const std::vector<MacroEvent>& events) {
+  std::vector<MacroEvent> moves;
+  for (const MacroEvent& e : events)
+    if (e.kind == 'm' && e.a == "move") moves.push_back(e);
+  return moves;
+}
+
+const int X1 = kProbeX + 100, Y1 = kProbeY + 200;
+const int X2 = kProbeX + 110, Y2 = kProbeY + 210;
+const int X3 = kProbeX + 120, Y3 = kProbeY + 220;
+
+// The same strokes made by another client and by the layer's own XTest calls.
+TEST_F(RecorderTest, ButtonsAndKeysFromAnyClientBecomeEvents) {
+  struct Source {
+    const char* name;
+    void (*make)();
+  };
+  const Source sources[] = {
+      {"xdotool",
+       [] {
+         xdotool("mousemove " + std::to_string(X1) + " " + std::to_string(Y1) + " click 1 " +
+                 "mousemove " + std::to_string(X2) + " " + std::to_string(Y2) + " click 3 " +
+                 "mousemove " + std::to_string(X3) + " " + std::to_string(Y3) + " click 2 " +
+                 "key a");
+       }},
+      {"layer",
+       [] {
+         SetCursorPos(X1, Y1);
+         mouse_event(MOUSEEVENTF_LEFTDOWN, 0, 0, 0, 0);
+         mouse_event(MOUSEEVENTF_LEFTUP, 0, 0, 0, 0);
+         SetCursorPos(X2, Y2);
+         mouse_event(MOUSEEVENTF_RIGHTDOWN, 0, 0, 0, 0);
+         mouse_event(MOUSEEVENTF_RIGHTUP, 0, 0, 0, 0);
+         SetCursorPos(X3, Y3);
+         mouse_event(MOUSEEVENTF_MIDDLEDOWN, 0, 0, 0, 0);
+         mouse_event(MOUSEEVENTF_MIDDLEUP, 0, 0, 0, 0);
+         keybd_event(VK_A, 0, 0, 0);
+         keybd_event(VK_A, 0, KEYEVENTF_KEYUP, 0);
+       }},
+  };
+  for (const Source& source : sources) {
+    SCOPED_TRACE(source.name);
+    start();
+    source.make();
+    std::vector<MacroEvent> got = wait_events(8);
+    std::this_thread::sleep_for(50ms);  // nothing more is on its way
+    app().stop_record();
+    expect_events(current(), {mouse("down", "L", X1, Y1), mouse("up", "L", X1, Y1),
+                              mouse("down", "R", X2, Y2), mouse("up", "R", X2, Y2),
+                              mouse("down", "M", X3, Y3), mouse("up", "M", X3, Y3),
+                              key(VK_A, true), key(VK_A, false)});
+    expect_times_rising(current());
+    EXPECT_EQ(status(), "Macro ready (8 steps)");
+  }
+}
+
+TEST_F(RecorderTest, TheWheelAndExtraButtonsAddNothing) {
+  start();
+  xdotool("mousemove " + std::to_string(X1) + " " + std::to_string(Y1) +
+          " click 4 click 5 click 6 click 7 click 8 click 9 click 1");
+  std::vector<MacroEvent> got = wait_events(2);
+  std::this_thread::sleep_for(50ms);
+  app().stop_record();
+  expect_events(current(), {mouse("down", "L", X1, Y1), mouse("up", "L", X1, Y1)});
+}
+
+TEST_F(RecorderTest, MovesOnlyWithTheSwitchOnAtTheStart) {
+  struct Case {
+    bool at_start, during;
+  };
+  for (const Case c : {Case{false, true}, Case{true, false}}) {
+    SCOPED_TRACE(c.at_start ? "on" : "off");
+    app().v_rec_moves.set(c.at_start);
+    start();
+    app().v_rec_moves.set(c.during);  // read at the start only
+    // Dense moves from the layer, then spaced ones from xdotool, then a click to wait for.
+    for (int i = 0; i < 40; ++i) {
+      SetCursorPos(kProbeX + 10 + i, kProbeY + 10);
+      std::this_thread::sleep_for(2ms);
+    }
+    std::string path;
+    for (int i = 0; i < 6; ++i)
+      path += "mousemove " + std::to_string(kProbeX + 100 + 20 * i) + " " +
+              std::to_string(kProbeY + 100 + 10 * i) + " sleep 0.03 ";
+    xdotool(path + "click 1");
+    pump_until([] {
+      std::vector<MacroEvent> e = current();
+      return !e.empty() && e.back().a == "up";
+    });
+    app().stop_record();
+    const std::vector<MacroEvent> events = current();
+    const std::vector<MacroEvent> moves = moves_of(events);
+    ASSERT_EQ(events.size() - moves.size(), 2u);  // the click
+    EXPECT_EQ(events.back().a, "up");
+    if (!c.at_start) {
+      EXPECT_TRUE(moves.empty());
+      continue;
+    }
+    // The xdotool moves are 30 ms apart, so each of them is recorded; the layer's 2 ms
+    // steps are thinned out.
+    ASSERT_GE(moves.size(), 6u);
+    EXPECT_LT(moves.size(), 6u + 40u);
+    EXPECT_GE(moves.front().t, 0.015);
+    for (std::size_t i = 1; i < moves.size(); ++i)
+      EXPECT_GE(moves[i].t - moves[i - 1].t, 0.015) << "move " << i;
+    const MacroEvent& last = moves.back();
+    EXPECT_EQ(last.b, "");
+    EXPECT_EQ(last.x, kProbeX + 200);
+    EXPECT_EQ(last.y, kProbeY + 150);
+    expect_times_rising(events);
+  }
+}
+
+TEST_F(RecorderTest, TheThreeHotkeysAreNeverRecorded) {
+  start();
+  xdotool("key F6 F7 F8 a");
+  wait_events(2);
+  // A hotkey changed during the recording is left out from then on; its old key is not.
+  app().v_hotkey.set("F9");
+  ASSERT_EQ(app()._hotkey_vk, VK_F9);
+  xdotool("key F9 F6 b");
+  wait_events(6);
+  std::this_thread::sleep_for(50ms);
+  app().stop_record();
+  app().v_hotkey.set("F6");
+  uitest::pump_for(0.02);
+  expect_events(current(), {key(VK_A, true), key(VK_A, false), key(VK_F6, true),
+                            key(VK_F6, false), key(VK_B, true), key(VK_B, false)});
+}
+
+TEST_F(RecorderTest, StopEndsTheThreadAndRemovesItsHooks) {
+  const DWORD tid = start();
+  ASSERT_TRUE(thread_alive(tid));
+  EXPECT_NE(app().h_mouse.load(), nullptr);
+  EXPECT_NE(app().h_kb.load(), nullptr);
+  EXPECT_EQ(app()._mouse_cb.load() != nullptr && app()._kb_cb.load() != nullptr, true);
+  EXPECT_EQ(status(), "Recording ...");
+
+  app().stop_record();
+  EXPECT_FALSE(app().recording);
+  EXPECT_EQ(app().record_thread_id, 0u);
+  EXPECT_TRUE(pump_until([tid] { return !thread_alive(tid); }));
+  EXPECT_EQ(app().h_mouse.load(), nullptr);
+  EXPECT_EQ(app().h_kb.load(), nullptr);
+  EXPECT_EQ(status(), "No macro recorded");
+
+  // Input after the stop is not recorded.
+  xdotool("mousemove " + std::to_string(X1) + " " + std::to_string(Y1) + " click 1 key a");
+  uitest::pump_for(0.1);
+  EXPECT_TRUE(current().empty());
+  // A second stop changes nothing.
+  app().stop_record();
+  EXPECT_EQ(status(), "No macro recorded");
+}
+
+// A stop right after a start, and a start right after a stop: every thread ends, and the
+// hooks of a thread that is still ending add nothing to the next recording.
+TEST_F(RecorderTest, QuickStopsAndRestartsLeaveOneRecordingWithItsOwnEvents) {
+  std::vector<DWORD> ids;
+  for (int i = 0; i < 15; ++i) {
+    ids.push_back(start());
+    app().stop_record();
+  }
+  for (int i = 0; i < 10; ++i) {
+    SCOPED_TRACE(i);
+    ids.push_back(start());
+    app().stop_record();
+    ids.push_back(start());
+    SetCursorPos(X1, Y1);
+    mouse_event(MOUSEEVENTF_LEFTDOWN, 0, 0, 0, 0);
+    mouse_event(MOUSEEVENTF_LEFTUP, 0, 0, 0, 0);
+    wait_events(2);
+    std::this_thread::sleep_for(30ms);
+    app().stop_record();
+    expect_events(current(), {mouse("down", "L", X1, Y1), mouse("up", "L", X1, Y1)});
+  }
+  EXPECT_TRUE(pump_until([&] {
+    for (DWORD id : ids)
+      if (thread_alive(id)) return false;
+    return true;
+  })) << "a recording thread did not end";
+}
+
+TEST_F(RecorderTest, StartDropsTheMacroAndAnEmptyStopShowsIdle) {
+  set_current({MacroEvent::key(0.1, VK_A, true), MacroEvent::key(0.2, VK_A, false)});
+  app().refresh_macro_status();
+  ASSERT_EQ(status(), "Macro ready (2 steps)");
+  start();
+  EXPECT_TRUE(current().empty());
+  EXPECT_EQ(status(), "Recording ...");
+  app().stop_record();
+  EXPECT_EQ(status(), "No macro recorded");
+  EXPECT_EQ(uitest::opt(app().btn_rec, "-text"), "Record");
+}
+
+TEST_F(RecorderTest, NoRecordingWhileAReplayRuns) {
+  const std::vector<MacroEvent> macro{MacroEvent::key(10.0, VK_A, true)};
+  set_current(macro);
+  app().start_play();
+  ASSERT_TRUE(app().playing);
+  const std::uint64_t run = app().record_run;
+  for (int i = 0; i < 2; ++i) {
+    if (i == 0)
+      app().start_record();
+    else
+      app().toggle_record();
+    EXPECT_FALSE(app().recording);
+    EXPECT_EQ(app().record_run, run);
+    EXPECT_EQ(current().size(), 1u);
+    EXPECT_EQ(status(), "Playing ...");
+    EXPECT_EQ(uitest::opt(app().btn_rec, "-text"), "Record");
+  }
+  app().stop_play();
+}
+
+TEST_F(RecorderTest, AClickRunDuringARecordingIsRecorded) {
+  Varnoll& v = app();
+  v.v_pos.set("fix");
+  v.v_x.set(std::to_string(X2));
+  v.v_y.set(std::to_string(Y2));
+  v.v_button.set("right");
+  for (tk::StringVar* f : {&v.v_h, &v.v_m, &v.v_s}) f->set("0");
+  v.v_ms.set("20");
+  v.v_limit_on.set(true);
+  v.v_limit_n.set("3");
+  start();
+  v.start_clicking();
+  wait_events(6);
+  pump_until([&] { return !v.clicking; });
+  std::this_thread::sleep_for(50ms);
+  v.stop_record();
+  v.stop_clicking();
+  v.v_limit_on.set(false);
+  v.v_button.set("left");
+  v.v_pos.set("cur");
+  std::vector<Want> want;
+  for (int i = 0; i < 3; ++i) {
+    want.push_back(mouse("down", "R", X2, Y2));
+    want.push_back(mouse("up", "R", X2, Y2));
+  }
+  expect_events(current(), want);
+}
+
+// The poller's post of toggle_record starts and stops; the key itself leaves no trace.
+TEST_F(RecorderTest, TheRecordHotkeyStartsAndStopsWithoutATrace) {
+  app().hotkey_running = true;
+  std::thread([] { app().hotkey_loop(); }).detach();
+  xdotool("keydown F7 sleep 0.1 keyup F7");
+  EXPECT_TRUE(pump_until([] { return app().recording.load(); }));
+  started_elsewhere();
+  xdotool("key b");
+  wait_events(2);
+  xdotool("keydown F7 sleep 0.1 keyup F7");
+  EXPECT_TRUE(pump_until([] { return !app().recording; }));
+  app().hotkey_running = false;
+  std::this_thread::sleep_for(100ms);  // the poller is gone before the next test
+  uitest::pump_for(0.05);
+  EXPECT_FALSE(app().recording);
+  expect_events(current(), {key(VK_B, true), key(VK_B, false)});
+}
+
+// The button's own click starts the recording and is not in it; the click that stops it
+// is. On X the hooks see an event after the server has delivered it, so the release can
+// come too late to be recorded: the press always is.
+TEST_F(RecorderTest, TheRecordButtonLeavesOnlyTheStoppingClick) {
+  const std::string& btn = app().btn_rec;
+  // The panel sits low in the scrolling body: bring the bottom into view.
+  uitest::eval({uitest::parent(app().body), "yview", "moveto", "1"});
+  uitest::pump_for(0.1);
+  const int x = uitest::winfo("rootx", btn) + uitest::winfo("width", btn) / 2;
+  const int y = uitest::winfo("rooty", btn) + uitest::winfo("height", btn) / 2;
+  ASSERT_LT(y, uitest::winfo("rooty", ".") + uitest::winfo("height", ".") - 10)
+      << "the record button is out of view";
+  uitest::click_at(x, y);
+  ASSERT_TRUE(pump_until([] { return app().recording.load(); }));
+  started_elsewhere();
+  EXPECT_EQ(uitest::opt(btn, "-text"), "\u25CF Stop");
+  uitest::click_at(x, y);
+  ASSERT_TRUE(pump_until([] { return !app().recording; }));
+  std::vector<MacroEvent> events = current();
+  ASSERT_GE(events.size(), 1u);
+  ASSERT_LE(events.size(), 2u);
+  EXPECT_EQ(events[0].a, "down");
+  EXPECT_EQ(events[0].b, "L");
+  EXPECT_EQ(events[0].x, x);
+  EXPECT_EQ(events[0].y, y);
+  if (events.size() == 2) {
+    EXPECT_EQ(events[1].a, "up");
+  }
+  EXPECT_EQ(uitest::opt(btn, "-text"), "Record");
+  uitest::eval({uitest::parent(app().body), "yview", "moveto", "0"});
+  SetCursorPos(kProbeX + 5, kProbeY + 5);
+}
+
+}  // namespace
