@@ -39,8 +39,9 @@ TEST(MouseHookEvent, ButtonsOfTheTableAtTheHookPosition) {
 }
 
 TEST(MouseHookEvent, WheelsExtraButtonsAndUnknownMessagesMakeNothing) {
-  for (UINT message : {WM_MOUSEWHEEL, WM_MOUSEHWHEEL, WM_XBUTTONDOWN, WM_XBUTTONUP, 0u, 515u,
-                       518u, 521u})
+  const UINT messages[] = {WM_MOUSEWHEEL, WM_MOUSEHWHEEL, WM_XBUTTONDOWN, WM_XBUTTONUP, 0, 515,
+                           518, 521};
+  for (UINT message : messages)
     EXPECT_FALSE(mouse_hook_event(message, POINT{1, 2}, 5.0, true, 0.0)) << message;
 }
 

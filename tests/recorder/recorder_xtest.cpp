@@ -212,6 +212,20 @@ TEST_F(RecorderTest, QuickStopsAndRestartsLeaveOneRecordingWithItsOwnEvents) {
     ids.push_back(start());
     app().stop_record();
   }
+  // A click made just before a stop may still be on its way to the old thread's hooks when
+  // the next recording starts; it is not the next recording's.
+  for (int i = 0; i < 15; ++i) {
+    SCOPED_TRACE(i);
+    ids.push_back(start());
+    SetCursorPos(X1, Y1);
+    mouse_event(MOUSEEVENTF_LEFTDOWN, 0, 0, 0, 0);
+    mouse_event(MOUSEEVENTF_LEFTUP, 0, 0, 0, 0);
+    app().stop_record();
+    ids.push_back(start());
+    std::this_thread::sleep_for(30ms);
+    app().stop_record();
+    EXPECT_TRUE(current().empty());
+  }
   for (int i = 0; i < 10; ++i) {
     SCOPED_TRACE(i);
     ids.push_back(start());
