@@ -358,3 +358,37 @@ TEST_F(RecorderTest, TheRecordButtonLeavesOnlyTheStoppingClick) {
 }
 
 }  // namespace
+
+namespace {
+
+using namespace rectest;
+
+// Closing destroys the window for good, so this runs only in a process of its own, as
+// ctest runs every test.
+TEST(RecorderClose, ClosingDuringARecordingStopsItFirst) {
+  if (::testing::UnitTest::GetInstance()->test_to_run_count() != 1)
+    GTEST_SKIP() << "ends the window: run it alone";
+  Varnoll& v = app();
+  v.hotkey_running = false;
+  v.start_record();
+  ASSERT_TRUE(v.recording);
+  const DWORD tid = v.record_thread_id;
+  // What the button and the status line show when the window is destroyed.
+  uitest::eval({"set", "::rec_btn", v.btn_rec});
+  uitest::eval({"set", "::status_lbl", v.macro_status_lbl});
+  uitest::eval({"rename", "destroy", "::tk_destroy"});
+  uitest::eval({"proc", "destroy", "args",
+                "set ::rec_at_close [$::rec_btn cget -text]\n"
+                "set ::status_at_close [$::status_lbl cget -text]\n"
+                "::tk_destroy {*}$args"});
+  v.on_close();
+  EXPECT_FALSE(v.recording);
+  EXPECT_EQ(uitest::eval({"set", "::rec_at_close"}), "Aufnehmen");
+  EXPECT_EQ(uitest::eval({"set", "::status_at_close"}), "Kein Makro aufgenommen");
+  const auto limit = std::chrono::steady_clock::now() + 5s;
+  while (thread_alive(tid) && std::chrono::steady_clock::now() < limit)
+    std::this_thread::sleep_for(1ms);
+  EXPECT_FALSE(thread_alive(tid)) << "the recording thread outlived the window";
+}
+
+}  // namespace
