@@ -8,14 +8,6 @@ using namespace uitest;
 
 namespace {
 
-const Options GREEN_BUTTON = {{"-bg", S(GREEN)},      {"-fg", "#0b160b"},
-                              {"-font", font("Segoe UI", 12, "bold")},
-                              {"-bd", "0"},           {"-width", "12"},
-                              {"-cursor", "hand2"},   {"-activebackground", S(GL)}};
-const Options RED_BUTTON = {{"-bg", "#b85c5c"},     {"-fg", "#160b0b"},
-                            {"-font", font("Segoe UI", 12, "bold")},
-                            {"-bd", "0"},           {"-width", "12"},
-                            {"-cursor", "hand2"},   {"-activebackground", "#d47a7a"}};
 const Options COUNTER = {{"-bg", S(SUR)}, {"-fg", S(GL)}, {"-font", font("Consolas", 14, "bold")}};
 
 }  // namespace

@@ -8,14 +8,6 @@ using namespace uitest;
 
 namespace {
 
-const Options GREEN_BUTTON = {{"-bg", S(GREEN)},    {"-fg", "#0b160b"},
-                              {"-font", font("Segoe UI", 12, "bold")},
-                              {"-bd", "0"},         {"-width", "12"},
-                              {"-cursor", "hand2"}, {"-activebackground", S(GL)}};
-const Options RED_BUTTON = {{"-bg", "#b85c5c"},   {"-fg", "#160b0b"},
-                            {"-font", font("Segoe UI", 12, "bold")},
-                            {"-bd", "0"},         {"-width", "12"},
-                            {"-cursor", "hand2"}, {"-activebackground", "#d47a7a"}};
 const Options SMALL_BUTTON = {{"-bg", S(SUR2)}, {"-fg", S(GL)}, {"-activebackground", S(GREEN)},
                               {"-bd", "0"},     {"-cursor", "hand2"}};
 const Options SWITCH = {{"-bg", S(SUR)},         {"-fg", S(TEXT)}, {"-selectcolor", S(SUR2)},

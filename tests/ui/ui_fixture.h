@@ -173,6 +173,16 @@ inline std::string font(std::string_view family, int size, std::string_view styl
   return f;
 }
 
+// The green and red button styles, as every such button must read back.
+inline const Options GREEN_BUTTON = {{"-bg", S(GREEN)},    {"-fg", "#0b160b"},
+                                     {"-font", font("Segoe UI", 12, "bold")},
+                                     {"-bd", "0"},         {"-width", "12"},
+                                     {"-cursor", "hand2"}, {"-activebackground", S(GL)}};
+inline const Options RED_BUTTON = {{"-bg", "#b85c5c"},   {"-fg", "#160b0b"},
+                                   {"-font", font("Segoe UI", 12, "bold")},
+                                   {"-bd", "0"},         {"-width", "12"},
+                                   {"-cursor", "hand2"}, {"-activebackground", "#d47a7a"}};
+
 inline int winfo(const char* what, const std::string& w) {
   return std::stoi(eval({"winfo", what, w}));
 }
