@@ -1,10 +1,12 @@
 #include "core/settings.h"
 
+
 #include <algorithm>
 #include <map>
 
 #include <nlohmann/json.hpp>
 
+#include "core/json_text.h"
 #include "core/lang.h"
 #include "core/paths.h"
 #include "core/varnoll.h"
@@ -13,30 +15,6 @@
 
 namespace {
 
-std::string json_string(std::string_view text) {
-  static constexpr char HEX[] = "0123456789abcdef";
-  std::string out = "\"";
-  for (char c : to_valid_utf8(text)) {
-    switch (c) {
-      case '"': out += "\\\""; break;
-      case '\\': out += "\\\\"; break;
-      case '\n': out += "\\n"; break;
-      case '\r': out += "\\r"; break;
-      case '\t': out += "\\t"; break;
-      case '\b': out += "\\b"; break;
-      case '\f': out += "\\f"; break;
-      default:
-        if (static_cast<unsigned char>(c) < 0x20) {
-          out += "\\u00";
-          out += HEX[(c >> 4) & 0xF];
-          out += HEX[c & 0xF];
-        } else {
-          out += c;
-        }
-    }
-  }
-  return out + "\"";
-}
 
 const SettingKey* setting_key(std::string_view key) {
   for (const SettingKey& k : SETTINGS_KEYS)
@@ -51,11 +29,11 @@ std::string format_settings(const SettingsRecord& record) {
   for (std::size_t i = 0; i < record.size(); ++i) {
     const auto& [key, value] = record[i];
     const SettingKey* known = setting_key(key);
-    out += "  " + json_string(key) + ": ";
+    out += "  " + json_string(key, NonAscii::keep) + ": ";
     if (known && known->kind == SettingKind::flag)
       out += value == "true" ? "true" : "false";
     else
-      out += json_string(value);
+      out += json_string(value, NonAscii::keep);
     out += i + 1 < record.size() ? ",\r\n" : "\r\n";
   }
   return out + "}";

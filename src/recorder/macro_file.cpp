@@ -1,5 +1,6 @@
 #include "recorder/macro_file.h"
 
+
 #include <algorithm>
 #include <charconv>
 #include <cmath>
@@ -9,6 +10,7 @@
 #include <nlohmann/json.hpp>
 
 #include "automation/numbers.h"
+#include "core/json_text.h"
 #include "core/utf8.h"
 
 namespace fs = std::filesystem;
@@ -137,35 +139,6 @@ std::string format_event_time(double t) {
   return out + std::to_string(size);
 }
 
-std::string json_ascii_string(std::string_view text) {
-  static constexpr char HEX[] = "0123456789abcdef";
-  const auto u_escape = [&](std::string& out, char32_t unit) {
-    out += "\\u";
-    for (int shift = 12; shift >= 0; shift -= 4) out += HEX[(unit >> shift) & 0xF];
-  };
-  std::string out = "\"";
-  for (char32_t c : utf8_code_points(text)) {
-    switch (c) {
-      case '"': out += "\\\""; break;
-      case '\\': out += "\\\\"; break;
-      case '\b': out += "\\b"; break;
-      case '\f': out += "\\f"; break;
-      case '\n': out += "\\n"; break;
-      case '\r': out += "\\r"; break;
-      case '\t': out += "\\t"; break;
-      default:
-        if (c >= 0x20 && c <= 0x7E) {
-          out += static_cast<char>(c);
-        } else if (c <= 0xFFFF) {
-          u_escape(out, c);
-        } else {
-          u_escape(out, 0xD800 + ((c - 0x10000) >> 10));
-          u_escape(out, 0xDC00 + ((c - 0x10000) & 0x3FF));
-        }
-    }
-  }
-  return out + "\"";
-}
 
 std::string format_macro_file(const std::vector<MacroEvent>& events) {
   std::string out = "{\"events\": [";
@@ -174,8 +147,8 @@ std::string format_macro_file(const std::vector<MacroEvent>& events) {
     if (i > 0) out += ", ";
     out += "{\"t\": " + format_event_time(e.t);
     if (e.kind == 'm') {
-      out += ", \"k\": \"m\", \"a\": " + json_ascii_string(e.a) +
-             ", \"b\": " + json_ascii_string(e.b) + ", \"x\": " + std::to_string(e.x) +
+      out += ", \"k\": \"m\", \"a\": " + json_string(e.a, NonAscii::escape) +
+             ", \"b\": " + json_string(e.b, NonAscii::escape) + ", \"x\": " + std::to_string(e.x) +
              ", \"y\": " + std::to_string(e.y) + "}";
     } else {
       out += ", \"k\": \"k\", \"vk\": " + std::to_string(e.vk) +

@@ -57,11 +57,6 @@ std::string format_macro_file(const std::vector<MacroEvent>& events);
 // two digits and its sign (5e-05, 1e+16).
 std::string format_event_time(double t);
 
-// A JSON string in pure ASCII: every character outside space to "~" escaped, \b \f \n \r \t
-// by name, the rest as \u with four lower-case hex digits (two for a character beyond
-// U+FFFF). Invalid UTF-8 is repaired first.
-std::string json_ascii_string(std::string_view text);
-
 // The events of a file's bytes; none when the file is not usable: empty, too large, with a
 // byte-order mark, not UTF-8, not exactly one JSON document, nested deeper than
 // MACRO_FILE_MAX_DEPTH, no object at the top, or a member "events" that is no list.
