@@ -36,6 +36,17 @@ Sequence decode(std::string_view s, std::size_t at, bool surrogates) {
   return {code, length};
 }
 
+
+// The low surrogate that completes the high surrogate `high` at `at`, or nothing.
+Sequence pair_end(std::string_view s, std::size_t at, Sequence high) {
+  if (high.code >= 0xDC00 || at + high.length >= s.size()) return {};
+  Sequence low = decode(s, at + high.length, true);
+  if (low.length && low.code >= 0xDC00 && low.code <= 0xDFFF) return low;
+  return {};
+}
+
+}  // namespace
+
 void append_utf8(std::string& out, char32_t c) {
   if (c < 0x80) {
     out += static_cast<char>(c);
@@ -53,16 +64,6 @@ void append_utf8(std::string& out, char32_t c) {
     out += static_cast<char>(0x80 | (c & 0x3F));
   }
 }
-
-// The low surrogate that completes the high surrogate `high` at `at`, or nothing.
-Sequence pair_end(std::string_view s, std::size_t at, Sequence high) {
-  if (high.code >= 0xDC00 || at + high.length >= s.size()) return {};
-  Sequence low = decode(s, at + high.length, true);
-  if (low.length && low.code >= 0xDC00 && low.code <= 0xDFFF) return low;
-  return {};
-}
-
-}  // namespace
 
 bool is_valid_utf8(std::string_view s) {
   for (std::size_t i = 0; i < s.size();) {

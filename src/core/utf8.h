@@ -14,6 +14,9 @@ bool is_valid_utf8(std::string_view text);
 // Any other invalid byte becomes U+FFFD.
 std::string to_valid_utf8(std::string_view text);
 
+// Appends the UTF-8 bytes of the code point `c`.
+void append_utf8(std::string& out, char32_t c);
+
 // The characters of to_valid_utf8(text), one code point each.
 std::u32string utf8_code_points(std::string_view text);
 
