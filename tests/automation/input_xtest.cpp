@@ -9,6 +9,7 @@
 
 #include "app.h"
 #include "automation/input.h"
+#include "support/probe_expect.h"
 #include "support/program.h"
 #include "support/record_observer.h"
 #include "support/xvfb.h"
@@ -17,6 +18,7 @@ namespace {
 
 using apptest::kProbeX;
 using apptest::kProbeY;
+using testsupport::expect_button;
 using testsupport::ProbeEvent;
 using testsupport::RecordObserver;
 
@@ -29,13 +31,6 @@ class InputTest : public ::testing::Test {
 void expect_at(POINT p, int x, int y) {
   EXPECT_EQ(p.x, x);
   EXPECT_EQ(p.y, y);
-}
-
-void expect_button(const ProbeEvent& e, int type, unsigned button, int x, int y) {
-  EXPECT_EQ(e.type, type);
-  EXPECT_EQ(e.detail, button);
-  EXPECT_EQ(e.x_root, x);
-  EXPECT_EQ(e.y_root, y);
 }
 
 TEST_F(InputTest, ClickAtAFixedPositionMovesThereFirst) {

@@ -8,6 +8,7 @@
 
 #include <X11/keysym.h>
 
+#include "support/probe_expect.h"
 #include "support/probe_window.h"
 #include "support/record_observer.h"
 #include "support/xvfb.h"
@@ -16,6 +17,7 @@
 namespace {
 
 using testsupport::DeviceRecord;
+using testsupport::expect_button;
 using testsupport::ProbeEvent;
 using testsupport::ProbeWindow;
 using testsupport::RecordObserver;
@@ -37,13 +39,6 @@ constexpr ButtonCase BUTTON_CASES[] = {
     {"right", MOUSEEVENTF_RIGHTDOWN, MOUSEEVENTF_RIGHTUP, 3},
     {"middle", MOUSEEVENTF_MIDDLEDOWN, MOUSEEVENTF_MIDDLEUP, 2},
 };
-
-void expect_button(const ProbeEvent& e, int type, unsigned button, int x, int y) {
-  EXPECT_EQ(e.type, type);
-  EXPECT_EQ(e.detail, button);
-  EXPECT_EQ(e.x_root, x);
-  EXPECT_EQ(e.y_root, y);
-}
 
 TEST_F(Input, ClickLandsOnTheWindowAtTheCursorPosition) {
   ProbeWindow probe(200, 150, 300, 200);
