@@ -30,10 +30,15 @@ std::string format_settings(const SettingsRecord& record) {
     const auto& [key, value] = record[i];
     const SettingKey* known = setting_key(key);
     out += "  " + json_string(key, NonAscii::keep) + ": ";
-    if (known && known->kind == SettingKind::flag)
+    if (known && known->kind == SettingKind::flag) {
       out += value == "true" ? "true" : "false";
-    else
-      out += json_string(value, NonAscii::keep);
+    } else {
+      // Beyond the bound the file might outgrow what a load reads; the value is no
+      // setting's anyway.
+      std::string text = to_valid_utf8(value);
+      if (text.size() > SETTINGS_MAX_VALUE_BYTES) text = known ? known->fallback : "";
+      out += json_string(text, NonAscii::keep);
+    }
     out += i + 1 < record.size() ? ",\r\n" : "\r\n";
   }
   return out + "}";
@@ -130,6 +135,8 @@ std::optional<std::string> text_value(const JsonValue& v) {
     case JsonValue::Kind::string:
     case JsonValue::Kind::integer:
     case JsonValue::Kind::number:
+      // A save would not keep it either.
+      if (v.text.size() > SETTINGS_MAX_VALUE_BYTES) return std::nullopt;
       return v.text;
     default:
       return std::nullopt;
@@ -168,9 +175,11 @@ std::string setting_value(const SettingKey& key, const JsonValue* v) {
 
 std::optional<SettingsRecord> parse_settings(std::string_view bytes) {
   if (!json_bytes_acceptable(bytes, SETTINGS_MAX_BYTES)) return std::nullopt;
+  const std::optional<std::string> readable = json_with_readable_values(bytes);
+  const std::string_view document = readable ? std::string_view(*readable) : bytes;
   TopLevelMembers sax;
   try {
-    if (!nlohmann::json::sax_parse(bytes.begin(), bytes.end(), &sax) || !sax.is_object)
+    if (!nlohmann::json::sax_parse(document.begin(), document.end(), &sax) || !sax.is_object)
       return std::nullopt;
   } catch (...) {
     return std::nullopt;

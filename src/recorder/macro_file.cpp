@@ -24,6 +24,12 @@ bool kept_in_name(char c) {
          c == '-' || c == '_' || c == '.' || c == '(' || c == ')' || c == ' ';
 }
 
+std::string_view without_spaces_around(std::string_view s) {
+  const std::size_t first = s.find_first_not_of(' ');
+  if (first == std::string_view::npos) return {};
+  return s.substr(first, s.find_last_not_of(' ') - first + 1);
+}
+
 char lower(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
 
 }  // namespace
@@ -40,16 +46,19 @@ bool is_reserved_device_name(std::string_view name) {
 }
 
 std::string safe_macro_name(std::string_view typed) {
-  std::string name;
+  std::string kept;
   for (char c : typed)
-    if (kept_in_name(c)) name += c;
-  const std::size_t first = name.find_first_not_of(' ');
-  if (first == std::string::npos) return {};
-  name = name.substr(first, name.find_last_not_of(' ') - first + 1);
+    if (kept_in_name(c)) kept += c;
+  // The longest name whose file the file system takes, spaces at both ends removed.
+  const auto fit = [](std::string_view s) {
+    s = without_spaces_around(s);
+    return std::string(without_spaces_around(s.substr(0, MACRO_NAME_MAX_BYTES)));
+  };
+  std::string name = fit(kept);
   // Full stops alone would make a file that the list shows under another name.
   if (name.find_first_not_of('.') == std::string::npos) return {};
   // "nul.json" or "COM1.json" is a device on Windows: the macro would vanish into it.
-  if (is_reserved_device_name(name)) name.insert(0, "_");
+  if (is_reserved_device_name(name)) name = fit("_" + name);
   return name;
 }
 
@@ -365,9 +374,12 @@ class MacroFileReader final : public nlohmann::json_sax<nlohmann::json> {
 
 std::optional<std::vector<MacroEvent>> parse_macro_file(std::string_view bytes) {
   if (!json_bytes_acceptable(bytes, MACRO_FILE_MAX_BYTES)) return std::nullopt;
+  const std::optional<std::string> readable = json_with_readable_values(bytes);
+  const std::string_view document = readable ? std::string_view(*readable) : bytes;
   MacroFileReader reader;
   try {
-    if (!nlohmann::json::sax_parse(bytes.begin(), bytes.end(), &reader) || !reader.is_object)
+    if (!nlohmann::json::sax_parse(document.begin(), document.end(), &reader) ||
+        !reader.is_object)
       return std::nullopt;
   } catch (...) {
     return std::nullopt;

@@ -20,8 +20,13 @@ inline constexpr int MACRO_FILE_MAX_DEPTH = 64;
 
 // ---- Names and paths
 
+// The longest name a save uses: with ".json" its file name is 255 bytes, the most that
+// common file systems take.
+inline constexpr std::size_t MACRO_NAME_MAX_BYTES = 250;
+
 // A typed name cleaned for use as a file name: only the letters A-Z and a-z, the digits,
-// space and "-_.()" are kept, spaces at both ends removed. A name of full stops alone gives
+// space and "-_.()" are kept, and of them no more than MACRO_NAME_MAX_BYTES; then spaces at
+// both ends are removed. A name of full stops alone gives
 // "" (its file would be listed under another name), and a Windows device name (CON, PRN,
 // AUX, NUL, COM0-9, LPT0-9, in any case, also before a full stop, as in "nul.x") gets a
 // "_" in front, since its file would be the device itself.
@@ -65,6 +70,7 @@ std::string format_event_time(double t);
 // end there. An entry is carried out when it is an object with a number `t` and a `k`;
 // with `k` "m" it needs the texts `a` and `b` and screen coordinates `x` and `y` (whole
 // numbers, or fractions cut toward zero, or texts spelling whole numbers, in the signed
-// 32-bit range); with any other `k` an integer `vk` and a boolean `down`.
-// Members beyond those of the kind are not kept.
+// 32-bit range); with any other `k` an integer `vk` and a boolean `down`. A number beyond
+// the range of a double (1e309) is no number for this; a \u escape of a surrogate without
+// its partner reads as U+FFFD. Members beyond those of the kind are not kept.
 std::optional<std::vector<MacroEvent>> parse_macro_file(std::string_view bytes);

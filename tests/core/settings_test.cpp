@@ -230,6 +230,73 @@ TEST(SettingsRead, OfEqualKeysTheLastCounts) {
   EXPECT_EQ(parse_settings(R"({"lang": "en", "lang": "xx"})"), defaults_with());
 }
 
+TEST(SettingsRead, AValueNoKeyCanUseCostsOnlyThatKey) {
+  struct Case {
+    std::string file;
+    SettingsRecord loaded;  // what differs from the defaults in the next save
+  };
+  const std::string digits400 = "1" + std::string(399, '0');
+  const std::string at_bound(SETTINGS_MAX_VALUE_BYTES, '7');
+  const std::string fffd = "\xEF\xBF\xBD";
+  const Case cases[] = {
+      {R"({"lang": "en", "ms": 1e309, "h": "2"})", {{"lang", "en"}, {"h", "2"}}},
+      {R"({"ms": -1e400, "h": 1E+999, "limit_on": 1e309, "topmost": false})",
+       {{"topmost", "false"}}},
+      {R"({"x": )" + digits400 + R"(, "y": -)" + digits400 + R"(, "limit_n": "5"})",
+       {{"limit_n", "5"}}},
+      // Too small for a double is still a number (zero); its text stays as written.
+      {R"({"h": 1e-400})", {{"h", "1e-400"}}},
+      {R"({"h": "1e309"})", {{"h", "1e309"}}},
+      // A surrogate without its partner reads as U+FFFD, as a save repairs such text.
+      {R"({"sched_time": "\ud83d", "lang": "es"})", {{"sched_time", fffd}, {"lang", "es"}}},
+      {R"({"sched_time": "a\uDC00b\ud83d\ud83d\ude00"})",
+       {{"sched_time", "a" + fffd + "b" + fffd + "😀"}}},
+      {R"({"sched_time": "\ud83d\u0041"})", {{"sched_time", fffd + "A"}}},
+      {R"({"\udbff": "x", "h": "3"})", {{"h", "3"}}},
+      // An escaped backslash starts no escape.
+      {R"({"h": "\\ud83d", "m": "\\\ud83d"})", {{"h", "\\ud83d"}, {"m", "\\" + fffd}}},
+      // Texts up to the bound that a save keeps; a longer one neither side keeps.
+      {R"({"h": ")" + at_bound + R"("})", {{"h", at_bound}}},
+      {R"({"h": ")" + at_bound + R"(7", "m": 0.)" + at_bound + "}", {}},
+  };
+  for (const Case& c : cases) {
+    std::optional<SettingsRecord> record = parse_settings(c.file);
+    ASSERT_TRUE(record) << c.file.substr(0, 80);
+    EXPECT_EQ(format_settings(*record), format_settings(defaults_with(c.loaded)))
+        << c.file.substr(0, 80);
+  }
+}
+
+TEST(SettingsFormat, EverySaveLoadsAgainAtItsLargest) {
+  // Every text at the bound, each byte one that takes a six-byte escape.
+  SettingsRecord largest;
+  for (const SettingKey& key : SETTINGS_KEYS)
+    largest.emplace_back(key.key, key.kind == SettingKind::flag
+                                      ? "false"
+                                      : std::string(SETTINGS_MAX_VALUE_BYTES, '\x01'));
+  const std::string file = format_settings(largest);
+  EXPECT_EQ(file.size(), largest_settings_file());
+  SettingsRecord back = largest;
+  back[0].second = "de";  // no language code
+  EXPECT_EQ(parse_settings(file), back);
+
+  // One byte past the bound, or a value that grows past it when made valid UTF-8: the
+  // key's default is written, and the rest is kept. A 1.1 MB paste costs only its field.
+  const SettingsRecord past = defaults_with({
+      {"lang", "en"},
+      {"h", std::string(SETTINGS_MAX_VALUE_BYTES + 1, '9')},
+      {"m", std::string(SETTINGS_MAX_VALUE_BYTES / 2 + 1, '\xFF')},
+      {"sched_time", std::string(1100000, '1')},
+      {"reps", "3"},
+  });
+  EXPECT_EQ(format_settings(past), format_settings(defaults_with({{"lang", "en"}, {"reps", "3"}})));
+
+  // A file past the largest a save writes, up to the reader's cap, still loads.
+  std::string padded = format_settings(defaults_with({{"reps", "3"}}));
+  padded.resize(SETTINGS_MAX_BYTES, ' ');
+  EXPECT_EQ(parse_settings(padded), defaults_with({{"reps", "3"}}));
+}
+
 TEST(SettingsRead, UnusableFilesGiveNothingAtAll) {
   const std::string deep_inside = "{\"h\": \"5\", \"x\": " + std::string(64, '[') +
                                   std::string(64, ']') + "}";
@@ -256,8 +323,6 @@ TEST(SettingsRead, UnusableFilesGiveNothingAtAll) {
       "{\"h\": \"\xC0\xAF\"}",    // overlong
       "{\"h\": \"\xED\xA0\x80\"}",  // a surrogate in UTF-8
       "{\"h\": \"\xC3\"}",        // cut short
-      "{\"h\": \"\\ud800\"}",     // a lone surrogate escape
-      "{\"h\": 1e400}",           // no double holds it
       std::string("{}\0", 3),
       deep_inside,
       too_large,
@@ -337,7 +402,7 @@ TEST(SettingsFile, AWriteCutShortByAFullDiskKeepsTheOldFile) {
   const fs::path file = dir.path() / "einstellungen.json";
   const std::string old = format_settings(defaults_with());
   put(file, old);
-  const std::string next = format_settings(defaults_with({{"h", std::string(5000, '7')}}));
+  const std::string next = format_settings(defaults_with({{"h", std::string(3000, '7')}}));
 
   struct sigaction ignore {}, before {};
   ignore.sa_handler = SIG_IGN;
@@ -356,3 +421,4 @@ TEST(SettingsFile, AWriteCutShortByAFullDiskKeepsTheOldFile) {
   EXPECT_EQ(dir.entries(), 1u);
 }
 #endif
+

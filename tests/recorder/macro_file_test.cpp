@@ -160,6 +160,9 @@ TEST(MacroFileRead, AnyWellFormedDocumentLoads) {
       "\"a\": \"do\\u0077n\", \"k\": \"\\u006d\", \"t\": 5e-1, \"extra\": [1, {\"z\": 2}]},\n"
       "    {\"down\": false, \"vk\": 13, \"k\": \"k\", \"t\": 1.25, \"a\": \"down\"}\n  ],\n"
       "  \"version\": 2\n}\n",
+      // Values beside the events that no reader could hold cost nothing.
+      R"({"n": "\ud800", "size": 1e999, "events": [{"t": 0.5, "k": "m", "a": "down", )"
+      R"("b": "R", "x": 3, "y": -4}, {"t": 1.25, "k": "k", "vk": 13, "down": false}]})",
       // Of two "events" members the last counts.
       R"({"events": [], "events": [{"t": 0.5, "k": "m", "a": "down", "b": "R", "x": 3, "y": -4}, )"
       R"({"t": 1.25, "k": "k", "vk": 13, "down": false}]})",
@@ -205,6 +208,13 @@ TEST(MacroFileRead, KeepsTheEventsUpToTheFirstAReplayCannotCarryOut) {
       {R"({"t": 0.3, "k": "k", "vk": 65, "down": 1})", first_two},
       {R"({"t": 0.3, "k": "k", "vk": 65, "down": "true"})", first_two},
       {R"({"t": 0.3, "k": "k", "vk": 99999999999, "down": true})", first_two},
+      // Numbers no double holds are no numbers.
+      {R"({"t": 1e309, "k": "k", "vk": 1, "down": true})", first_two},
+      {R"({"t": 0.3, "k": "m", "a": "up", "b": "L", "x": -1e400, "y": 2})", first_two},
+      {R"({"t": 0.3, "k": "m", "a": "up", "b": "L", "x": 1, "y": 1)" + std::string(400, '0') +
+           "}",
+       first_two},
+      {R"({"t": 0.3, "k": "k", "vk": 1E+999, "down": true})", first_two},
       {"[1, 2]", first_two},
       {"\"m\"", first_two},
       {"null", first_two},
@@ -215,6 +225,11 @@ TEST(MacroFileRead, KeepsTheEventsUpToTheFirstAReplayCannotCarryOut) {
       {R"({"t": 0.3, "k": 5, "vk": -3, "down": false})", with(key(0.3, -3, false))},
       {R"({"t": 3, "k": "m", "a": "jump", "b": "Q", "x": -0.5, "y": 0})",
        with(mouse(3.0, "jump", "Q", 0, 0))},
+      // Too small for a double is zero; a surrogate without its partner is U+FFFD.
+      {R"({"t": 1e-400, "k": "k", "vk": 7, "down": true})", with(key(0.0, 7, true))},
+      {R"({"t": 0.3, "k": "m", "a": "\ud83d", "b": "L\udc00", "x": 1, "y": 2})",
+       with(mouse(0.3, "\xEF\xBF\xBD", "L\xEF\xBF\xBD", 1, 2))},
+      {R"({"t": 0.3, "k": "\ud83d", "vk": 7, "down": true})", with(key(0.3, 7, true))},
   };
   for (const Row& row : rows) {
     // A fourth, good event: nothing after a dropped one is kept.
@@ -248,7 +263,7 @@ TEST(MacroFileRead, UnusableFilesGiveNothingAtAll) {
       "{} {}",
       "{} x",
       "{'events': []}",
-      "{\"events\": [{\"t\": 1e400, \"k\": \"k\", \"vk\": 1, \"down\": true}]}",
+      "{\"events\": 1e400}",  // read as null: no list
       "{\"events\": {}}",
       "{\"events\": 5}",
       "{\"events\": \"[]\"}",
@@ -257,7 +272,6 @@ TEST(MacroFileRead, UnusableFilesGiveNothingAtAll) {
       "{\"events\": [], \"n\": \"\xFF\"}",        // not UTF-8
       "{\"events\": [], \"n\": \"\xC0\xAF\"}",    // overlong
       "{\"events\": [], \"n\": \"\xED\xA0\x80\"}",  // a surrogate in UTF-8
-      "{\"events\": [], \"n\": \"\\ud800\"}",     // a lone surrogate escape
       std::string("{\"events\": []}\0", 15),
       std::string("{\"events\": [\0]}", 15),
       deep,
@@ -327,6 +341,13 @@ TEST(MacroNames, SafeNameKeepsOnlyPlainCharactersAndNothingHostile) {
       {"CONSOLE", "CONSOLE"},
       {"NULL", "NULL"},
       {"my CON", "my CON"},
+      // With ".json" the file name fits the 255 bytes that file systems allow.
+      {std::string(300, 'a'), std::string(250, 'a')},
+      {"  \xC3\x9C" + std::string(250, 'b') + "  ", std::string(250, 'b')},
+      {std::string(249, 'a') + " b", std::string(249, 'a')},
+      {std::string(250, '.') + "x", ""},
+      {"COM1" + std::string(246, ' ') + "x", "_COM1"},
+      {"con." + std::string(250, 'x'), "_con." + std::string(245, 'x')},
   };
   for (const auto& [typed, safe] : rows) EXPECT_EQ(safe_macro_name(typed), safe) << typed;
 }
