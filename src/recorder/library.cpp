@@ -47,12 +47,14 @@ void Varnoll::save_macro() {
   }
   std::optional<fs::path> file = macro_file_path(MACRO_DIR, name);
   if (!file) return;
-  std::error_code ec;
-  fs::create_directories(MACRO_DIR, ec);
-  if (ec || !fs::is_directory(MACRO_DIR, ec)) return;
+  // Key strokes may hold passwords: the folder and new files are the user's alone.
+  if (!create_owner_only_folder(MACRO_DIR)) return;
+  // A file the loader would refuse is not written: the macro that was there stays.
+  const std::string bytes = format_macro_file(events);
+  if (bytes.size() > MACRO_FILE_MAX_BYTES) return;
   // Written beside the old file and renamed over it: a failed save keeps the macro that
   // was there.
-  if (!write_file_replacing(*file, format_macro_file(events))) return;
+  if (!write_file_replacing(*file, bytes, NewFile::owner_only)) return;
 
   v_macro_name.set(name);
   refresh_macro_list();

@@ -3,6 +3,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <random>
 #include <string>
 
@@ -10,8 +11,11 @@
 
 #ifndef _WIN32
 #include <csignal>
+#include <grp.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
 #endif
 
 namespace fs = std::filesystem;
@@ -422,3 +426,174 @@ TEST(SettingsFile, AWriteCutShortByAFullDiskKeepsTheOldFile) {
 }
 #endif
 
+// ---- What a replacing write keeps --------------------------------------------------------
+
+namespace {
+
+#ifndef _WIN32
+mode_t mode_of(const fs::path& path) {
+  struct stat st {};
+  return stat(path.c_str(), &st) == 0 ? st.st_mode & 07777 : 07777;
+}
+
+constexpr uid_t NOBODY = 65534;
+#endif
+
+// Runs `body` without the right to write every file: as root (CI is), in a child process
+// that has become an unprivileged user and owns `dir` and what it holds. True when `body`
+// returned true.
+bool as_plain_user(const fs::path& dir, const std::function<bool()>& body) {
+#ifndef _WIN32
+  if (geteuid() == 0) {
+    for (const fs::directory_entry& e : fs::recursive_directory_iterator(dir))
+      if (lchown(e.path().c_str(), NOBODY, NOBODY) != 0) return false;
+    if (chown(dir.c_str(), NOBODY, NOBODY) != 0) return false;
+    const pid_t pid = fork();
+    if (pid == 0) {
+      const bool ok = setgroups(0, nullptr) == 0 && setgid(NOBODY) == 0 &&
+                      setuid(NOBODY) == 0 && body();
+      _exit(ok ? 0 : 1);
+    }
+    int status = 0;
+    return pid > 0 && waitpid(pid, &status, 0) == pid && WIFEXITED(status) &&
+           WEXITSTATUS(status) == 0;
+  }
+#else
+  (void)dir;
+#endif
+  return body();
+}
+
+}  // namespace
+
+TEST(ReplacingWrite, AFileThatMayNotBeOpenedForWritingIsNotReplaced) {
+  TempFolder dir;
+  const fs::path locked = dir.path() / "einstellungen.json";
+  const fs::path open = dir.path() / "other.json";
+  put(locked, "old");
+  put(open, "old");
+  constexpr fs::perms write = fs::perms::owner_write | fs::perms::group_write |
+                              fs::perms::others_write;
+  fs::permissions(locked, write, fs::perm_options::remove);
+  const fs::perms before = fs::status(locked).permissions();
+  std::vector<fs::path> refused = {locked};
+#ifndef _WIN32
+  fs::create_symlink(locked, dir.path() / "link.json");
+  refused.push_back(dir.path() / "link.json");
+#endif
+
+  EXPECT_TRUE(as_plain_user(dir.path(), [&] {
+    for (const fs::path& p : refused)
+      if (write_file_replacing(p, "new")) return false;
+    return write_file_replacing(open, "new");  // the folder itself takes a save
+  }));
+  EXPECT_EQ(slurp(locked), "old");
+  EXPECT_EQ(fs::status(locked).permissions(), before);
+  EXPECT_EQ(slurp(open), "new");
+  EXPECT_EQ(dir.entries(), refused.size() + 1);  // no temporary left
+  fs::permissions(locked, fs::perms::owner_write, fs::perm_options::add);
+}
+
+#ifndef _WIN32
+TEST(ReplacingWrite, ALinkStaysAndTheFileItLeadsToIsReplaced) {
+  TempFolder dir;
+  const fs::path real = dir.path() / "real";
+  const fs::path links = dir.path() / "links";
+  fs::create_directories(real);
+  fs::create_directories(links);
+  put(real / "settings.json", "old");
+  struct Case {
+    std::string link;
+    fs::path points_to, file;
+  };
+  const Case cases[] = {
+      {"absolute.json", real / "settings.json", real / "settings.json"},
+      {"relative.json", "../real/settings.json", real / "settings.json"},
+      {"chain.json", "relative.json", real / "settings.json"},
+      {"dangling.json", "../real/made.json", real / "made.json"},
+  };
+  for (const Case& c : cases) fs::create_symlink(c.points_to, links / c.link);
+  for (const Case& c : cases) {
+    EXPECT_TRUE(write_file_replacing(links / c.link, "via " + c.link)) << c.link;
+    EXPECT_EQ(fs::read_symlink(links / c.link), c.points_to) << c.link;
+    EXPECT_EQ(slurp(c.file), "via " + c.link) << c.link;
+  }
+  // A chain that never ends fails as opening it would.
+  fs::create_symlink("loop.json", links / "loop.json");
+  EXPECT_FALSE(write_file_replacing(links / "loop.json", "x"));
+  EXPECT_TRUE(fs::is_symlink(fs::symlink_status(links / "loop.json")));
+  EXPECT_EQ(std::distance(fs::directory_iterator(links), {}), 5);
+  EXPECT_EQ(std::distance(fs::directory_iterator(real), {}), 2);
+}
+
+TEST(ReplacingWrite, AReplacedFileKeepsItsModeAndANewOneIsMadeAsAsked) {
+  TempFolder dir;
+  const fs::path file = dir.path() / "f.json";
+  const mode_t saved = umask(022);
+  for (const mode_t mode : {0600, 0640, 0664, 0604, 0400 | 0200 | 0004}) {
+    for (const NewFile kind : {NewFile::as_umask, NewFile::owner_only}) {
+      put(file, "old");
+      ASSERT_EQ(chmod(file.c_str(), mode), 0);
+      ASSERT_TRUE(write_file_replacing(file, "new", kind));
+      EXPECT_EQ(mode_of(file), mode) << std::oct << mode;
+      fs::remove(file);
+    }
+  }
+  struct Fresh {
+    mode_t umask;
+    NewFile kind;
+    mode_t mode;
+  };
+  for (const Fresh f : {Fresh{022, NewFile::as_umask, 0644}, Fresh{077, NewFile::as_umask, 0600},
+                        Fresh{0, NewFile::as_umask, 0666}, Fresh{0, NewFile::owner_only, 0600},
+                        Fresh{022, NewFile::owner_only, 0600}}) {
+    umask(f.umask);
+    ASSERT_TRUE(write_file_replacing(file, "new", f.kind));
+    EXPECT_EQ(mode_of(file), f.mode) << std::oct << f.umask;
+    fs::remove(file);
+  }
+  umask(saved);
+  // Root saving a user's file leaves it the user's.
+  if (geteuid() == 0) {
+    put(file, "old");
+    ASSERT_EQ(chown(file.c_str(), NOBODY, NOBODY), 0);
+    ASSERT_TRUE(write_file_replacing(file, "new"));
+    struct stat st {};
+    ASSERT_EQ(stat(file.c_str(), &st), 0);
+    EXPECT_EQ(st.st_uid, NOBODY);
+    EXPECT_EQ(st.st_gid, NOBODY);
+  }
+}
+
+TEST(ReplacingWrite, ANameAsLongAsTheFileSystemTakesIsWritten) {
+  TempFolder dir;
+  const fs::path file = dir.path() / (std::string(250, 'n') + ".json");
+  ASSERT_EQ(file.filename().string().size(), 255u);
+  EXPECT_TRUE(write_file_replacing(file, "first"));
+  EXPECT_TRUE(write_file_replacing(file, "second"));
+  EXPECT_EQ(slurp(file), "second");
+  EXPECT_EQ(dir.entries(), 1u);
+}
+#endif
+
+TEST(OwnerOnlyFolder, IsMadeForItsOwnerAndLeftAsItIsWhenItExists) {
+  TempFolder dir;
+  const fs::path folder = dir.path() / "program" / "makros";
+#ifndef _WIN32
+  const mode_t saved = umask(0);
+#endif
+  EXPECT_TRUE(create_owner_only_folder(folder));
+  EXPECT_TRUE(fs::is_directory(folder));
+#ifndef _WIN32
+  EXPECT_EQ(mode_of(folder), 0700u);
+  EXPECT_EQ(mode_of(folder.parent_path()), 0777u);  // the folders above as usual
+  ASSERT_EQ(chmod(folder.c_str(), 0755), 0);
+  EXPECT_TRUE(create_owner_only_folder(folder));
+  EXPECT_EQ(mode_of(folder), 0755u);
+  umask(saved);
+#endif
+  put(dir.path() / "file", "in the way");
+  EXPECT_FALSE(create_owner_only_folder(dir.path() / "file"));
+  EXPECT_FALSE(create_owner_only_folder(dir.path() / "file" / "below"));
+  EXPECT_EQ(slurp(dir.path() / "file"), "in the way");
+}
