@@ -166,6 +166,11 @@ TEST(SettingsAtStartup, EachFileGivesTheseVariablesAndThisNextSave) {
       {"not UTF-8", "{\"lang\": \"en\", \"h\": \"\xE4\"}", {}, 1},
       {"deeply nested", "{\"lang\": \"en\", \"x\": " + std::string(100000, '[') + "}", {}, 1},
       {"huge", "{\"lang\": \"en\", \"h\": \"" + std::string(2 << 20, '1') + "\"}", {}, 1},
+      // Well-formed, with a value no key can use: only that key falls back.
+      {"a number no double holds", R"({"lang": "en", "ms": 1e309, "h": "2"})",
+       {{"lang", "\"en\""}, {"h", "\"2\""}}, 4},
+      {"a surrogate without its partner", R"({"sched_time": "\ud83d", "reps": "3"})",
+       {{"sched_time", "\"\xEF\xBF\xBD\""}, {"reps", "\"3\""}}, 4},
       {"duplicate keys", R"({"lang": "en", "h": "1", "h": "2"})",
        {{"lang", "\"en\""}, {"h", "\"2\""}}, 4},
       // Hotkeys: each loaded name's write and each write of a resolution runs _sync_hotkey
@@ -230,4 +235,43 @@ TEST(SettingsAtStartup, AFailedSaveIsSilentAndKeepsTheOldFile) {
   EXPECT_EQ(full.lang, "en");
   EXPECT_EQ(full.saved, old);
   EXPECT_EQ(std::distance(fs::directory_iterator(dir.path()), {}), 2) << "a temporary was left";
+}
+
+TEST(SettingsAtStartup, WhatASaveWritesTheNextStartLoads) {
+  // About 1.1 MB pasted into the schedule time: that field falls back, the others stay.
+  testsupport::TempDir dir;
+  const fs::path file = dir.path() / "einstellungen.json";
+  const std::string kept = file_of({{"lang", "\"en\""}, {"reps", "\"3\""}});
+  const Start pasted = start_with(file, [](Varnoll& app) {
+    app.lang = "en";
+    app.v_reps.set("3");
+    app.v_sched_time.set(std::string(1100000, '1'));
+  });
+  EXPECT_EQ(pasted.saved, kept);
+  const Start next = start_with(file);
+  EXPECT_EQ(next.lang, "en");
+  EXPECT_EQ(next.saved, kept);
+}
+
+TEST(SettingsAtStartup, AReadOnlyFileStaysAsItWas) {
+  // As an unprivileged user: root may open any file for writing, a user may not.
+  testsupport::TempDir dir;
+  const fs::path file = dir.path() / "einstellungen.json";
+  const std::string old = file_of({{"lang", "\"es\""}});
+  put(file, old);
+  fs::permissions(file, fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read);
+  constexpr uid_t NOBODY = 65534;
+  if (geteuid() == 0) {
+    ASSERT_EQ(chown(dir.path().c_str(), NOBODY, NOBODY), 0);
+    ASSERT_EQ(chown(file.c_str(), NOBODY, NOBODY), 0);
+  }
+  const Start s = start_with(file, [](Varnoll& app) {
+    app.lang = "de";
+    if (geteuid() == 0 && (setgid(NOBODY) != 0 || setuid(NOBODY) != 0)) _exit(5);
+  });
+  EXPECT_EQ(s.lang, "es");
+  EXPECT_EQ(s.saved, old);
+  EXPECT_EQ(fs::status(file).permissions(),
+            fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read);
+  EXPECT_EQ(std::distance(fs::directory_iterator(dir.path()), {}), 1) << "a temporary was left";
 }
