@@ -530,7 +530,7 @@ TEST(ReplacingWrite, AReplacedFileKeepsItsModeAndANewOneIsMadeAsAsked) {
   TempFolder dir;
   const fs::path file = dir.path() / "f.json";
   const mode_t saved = umask(022);
-  for (const mode_t mode : {0600, 0640, 0664, 0604, 0400 | 0200 | 0004}) {
+  for (const mode_t mode : {0600, 0640, 0664, 0604, 0606}) {
     for (const NewFile kind : {NewFile::as_umask, NewFile::owner_only}) {
       put(file, "old");
       ASSERT_EQ(chmod(file.c_str(), mode), 0);
