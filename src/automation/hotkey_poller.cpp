@@ -18,6 +18,7 @@ void Varnoll::hotkey_loop() {
   const std::array<void (Varnoll::*)(), 3> actions{&Varnoll::toggle, &Varnoll::toggle_record,
                                                    &Varnoll::toggle_play};
   std::array<bool, 3> prev{false, false, false};
+  const tk::WorkerThread tcl_state;  // given back when the poller ends
   try {
     while (hotkey_running) {
       try {
@@ -32,6 +33,7 @@ void Varnoll::hotkey_loop() {
       } catch (...) {
         // One failed poll; the next one tries again.
       }
+      ++hotkey_polls;
       std::this_thread::sleep_for(POLL_PERIOD);
     }
   } catch (...) {

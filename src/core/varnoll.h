@@ -5,6 +5,7 @@
 #pragma once
 
 #include <atomic>
+#include <chrono>
 #include <cstdint>
 #include <ctime>
 #include <functional>
@@ -17,6 +18,7 @@
 #include <vector>
 
 #include "recorder/macro.h"
+#include "recorder/own_clicks.h"
 #include "tk/tk.h"
 #include "win32/win32.h"
 
@@ -74,12 +76,21 @@ class Varnoll {
   void _record_thread(std::uint64_t run, const std::function<void()>& hooked);
   LRESULT _mouse_proc(int nCode, WPARAM wParam, LPARAM lParam);
   LRESULT _kb_proc(int nCode, WPARAM wParam, LPARAM lParam);
+  // The window saw a left-button press or release on the record, play or stop-replay
+  // button (their own bindings call it): that event stays out of the macro.
+  void _own_click(const ButtonStamp& stamp);
   // Replay (replay.cpp).
   void toggle_play();
   void start_play();
   void stop_play();
   void _play_thread(long long reps, bool loop, std::uint64_t run);
+  // The replay thread's end steps: `playing` cleared (for this run), the thread's input
+  // made sure to have reached the system, `_play_done` posted.
+  void _play_end(std::uint64_t run);
+  // Refreshes the status line and clears `_play_settling` once the window and the hotkey
+  // poller have handled the replay's input.
   void _play_done();
+  void _await_hotkey_polls(std::uint64_t polls, std::chrono::steady_clock::time_point deadline);
   // The macro library (library.cpp).
   void refresh_macro_list();
   std::string _safe_name(const std::string& name);
@@ -114,6 +125,8 @@ class Varnoll {
   std::atomic<bool> playing{false};
   std::vector<MacroEvent> macro_events;
   std::mutex macro_events_lock;
+  // Clicks on the recorder's own buttons, kept out of the macro; under macro_events_lock.
+  OwnClicks own_clicks;
   std::atomic<double> rec_start{0.0};
   std::atomic<double> rec_last_move{0.0};
   // Atomic: the thread of a stopped recording may still be removing its hooks while the
@@ -138,6 +151,13 @@ class Varnoll {
   // beside a new one nor clears its `playing`).
   std::atomic<std::uint64_t> record_run{0};
   std::atomic<std::uint64_t> play_run{0};
+  // Set by start_play and cleared only after the window and the hotkey poller have handled
+  // everything the replay sent (_play_done): until then start_play and start_record refuse,
+  // so a macro that clicks Play or Record, or presses a hotkey, cannot start itself again.
+  // `playing` clears at the replay's end as before. UI thread only.
+  bool _play_settling = false;
+  // Polls the hotkey poller has made; _play_done waits for two more.
+  std::atomic<std::uint64_t> hotkey_polls{0};
 
   // ---- Tk variables, in creation order -------------------------------------------------
   tk::StringVar v_h;

@@ -45,7 +45,7 @@ void Varnoll::save_macro() {
       if (c != ':') hms += c;
     name = "makro_" + hms;
   }
-  std::optional<fs::path> file = macro_file_path(MACRO_DIR, name);
+  std::optional<fs::path> file = macro_file_in(MACRO_DIR, name);
   if (!file) return;
   // Key strokes may hold passwords: the folder and new files are the user's alone.
   if (!create_owner_only_folder(MACRO_DIR)) return;
@@ -65,7 +65,7 @@ void Varnoll::save_macro() {
 void Varnoll::load_macro() {
   const std::string name = v_macro_sel.get();
   if (name.empty()) return;
-  std::optional<fs::path> file = macro_file_path(MACRO_DIR, name);
+  std::optional<fs::path> file = macro_file_in(MACRO_DIR, name);
   if (!file) return;
   std::optional<std::string> bytes = read_file_capped(*file, MACRO_FILE_MAX_BYTES);
   if (!bytes) return;
@@ -83,7 +83,7 @@ void Varnoll::load_macro() {
 void Varnoll::delete_macro() {
   const std::string name = v_macro_sel.get();
   if (name.empty()) return;
-  if (std::optional<fs::path> file = macro_file_path(MACRO_DIR, name)) {
+  if (std::optional<fs::path> file = macro_file_in(MACRO_DIR, name)) {
     std::error_code ec;
     // remove() would also take an empty folder of that name; only a file is a macro.
     if (!fs::is_directory(fs::symlink_status(*file, ec))) fs::remove(*file, ec);

@@ -32,6 +32,15 @@ std::string_view without_spaces_around(std::string_view s) {
 
 char lower(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
 
+constexpr std::string_view MACRO_EXT = ".json";
+
+// ".json", "..json" and the like: full stops alone before ".json", listed whole.
+bool is_dots_entry(std::string_view name) {
+  return name.ends_with(MACRO_EXT) &&
+         name.substr(0, name.size() - MACRO_EXT.size()).find_first_not_of('.') ==
+             std::string_view::npos;
+}
+
 }  // namespace
 
 bool is_reserved_device_name(std::string_view name) {
@@ -81,13 +90,19 @@ std::optional<fs::path> macro_file_path(const fs::path& dir, std::string_view na
   }
 }
 
+std::optional<fs::path> macro_file_in(const fs::path& dir, std::string_view name) {
+  if (is_dots_entry(name)) {
+    fs::path whole = dir / fs::path(std::u8string(name.begin(), name.end()));
+    std::error_code ec;
+    if (fs::exists(fs::symlink_status(whole, ec))) return whole;
+  }
+  return macro_file_path(dir, name);
+}
+
 std::optional<std::string> macro_name_of(std::string_view file_name) {
-  constexpr std::string_view EXT = ".json";
-  if (!file_name.ends_with(EXT)) return std::nullopt;
-  const std::string_view base = file_name.substr(0, file_name.size() - EXT.size());
-  // ".json" and "..json" have no extension: what stands before it is full stops alone.
-  if (base.find_first_not_of('.') == std::string_view::npos) return std::string(file_name);
-  return std::string(base);
+  if (!file_name.ends_with(MACRO_EXT)) return std::nullopt;
+  if (is_dots_entry(file_name)) return std::string(file_name);
+  return std::string(file_name.substr(0, file_name.size() - MACRO_EXT.size()));
 }
 
 std::vector<std::string> macro_names_in(const fs::path& dir) {
@@ -97,9 +112,16 @@ std::vector<std::string> macro_names_in(const fs::path& dir) {
   fs::directory_iterator it(dir, ec), end;
   for (; !ec && it != end; it.increment(ec)) {
     try {
-      const std::u8string raw = it->path().filename().u8string();
-      const std::string file = to_valid_utf8(std::string(raw.begin(), raw.end()));
-      if (std::optional<std::string> name = macro_name_of(file)) names.push_back(*name);
+      const fs::path entry = it->path().filename();
+      const std::u8string raw = entry.u8string();
+      std::optional<std::string> name =
+          macro_name_of(to_valid_utf8(std::string(raw.begin(), raw.end())));
+      // Listed only when Load and Delete find this very entry again by its caption: not a
+      // name that is no valid UTF-8, or one that the other platform would refuse, or one
+      // whose caption already stands for another entry (".json.json" beside ".json").
+      if (!name) continue;
+      std::optional<fs::path> back = macro_file_in(dir, *name);
+      if (back && back->filename() == entry) names.push_back(std::move(*name));
     } catch (...) {
       // A name that has no UTF-8 form on this system cannot be shown; the rest can.
     }

@@ -41,13 +41,21 @@ bool is_reserved_device_name(std::string_view name);
 std::optional<std::filesystem::path> macro_file_path(const std::filesystem::path& dir,
                                                      std::string_view name);
 
+// The file that Save, Load and Delete use for the macro `name`, the one its list entry
+// stands for: for a name of full stops and ".json" (".json", "..json"), the entry of that
+// very name when there is one; otherwise macro_file_path.
+std::optional<std::filesystem::path> macro_file_in(const std::filesystem::path& dir,
+                                                   std::string_view name);
+
 // The macro name that a folder entry stands for: the entry name less its ".json" (exact
 // case), or none. An entry whose part before ".json" is full stops alone, such as ".json",
 // keeps its whole name.
 std::optional<std::string> macro_name_of(std::string_view file_name);
 
-// The macro names of every entry of `dir` (files and folders, not searched further), sorted
-// by code point; empty when `dir` is no folder or cannot be listed.
+// The macro names of the entries of `dir` (files and folders, not searched further), sorted
+// by code point; empty when `dir` is no folder or cannot be listed. Only entries that
+// macro_file_in finds again by their name are listed, so no two entries share a name and
+// each stands for its own file.
 std::vector<std::string> macro_names_in(const std::filesystem::path& dir);
 
 // ---- Byte form

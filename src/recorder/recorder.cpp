@@ -53,11 +53,12 @@ void Varnoll::toggle_record() {
 }
 
 void Varnoll::start_record() {
-  if (recording || playing) return;
+  if (recording || playing || _play_settling) return;
   std::vector<MacroEvent> old;
   {
     std::lock_guard hold(macro_events_lock);
     macro_events.swap(old);
+    own_clicks.clear();
   }
   old = {};  // freed outside the lock: a long macro takes a while
   _rec_moves = v_rec_moves.get();
@@ -157,8 +158,11 @@ LRESULT Varnoll::_mouse_proc(int nCode, WPARAM wParam, LPARAM lParam) {
       if (std::optional<MacroEvent> ev =
               mouse_hook_event(wParam, info->pt, t, _rec_moves, rec_last_move)) {
         if (wParam == WM_MOUSEMOVE) rec_last_move = t;
+        const bool left = wParam == WM_LBUTTONDOWN || wParam == WM_LBUTTONUP;
+        const ButtonStamp stamp{wParam == WM_LBUTTONDOWN, static_cast<std::uint32_t>(info->time),
+                                static_cast<long>(info->pt.x), static_cast<long>(info->pt.y)};
         std::lock_guard hold(macro_events_lock);
-        macro_events.push_back(std::move(*ev));
+        if (!left || own_clicks.hook_records(stamp, t)) macro_events.push_back(std::move(*ev));
       }
     } catch (...) {
       // An event that cannot be stored is left out; the input itself goes on regardless.
@@ -181,4 +185,19 @@ LRESULT Varnoll::_kb_proc(int nCode, WPARAM wParam, LPARAM lParam) {
     }
   }
   return CallNextHookEx(nullptr, nCode, wParam, lParam);
+}
+
+void Varnoll::_own_click(const ButtonStamp& stamp) {
+  std::lock_guard hold(macro_events_lock);
+  const std::optional<double> t = own_clicks.window_saw(stamp);
+  if (!t) return;
+  // Recorded a moment ago: it stands at or near the end.
+  const std::string a = stamp.press ? "down" : "up";
+  for (auto it = macro_events.rbegin(); it != macro_events.rend(); ++it) {
+    if (it->kind == 'm' && it->b == "L" && it->a == a && it->t == *t && it->x == stamp.x &&
+        it->y == stamp.y) {
+      macro_events.erase(std::next(it).base());
+      return;
+    }
+  }
 }

@@ -1,5 +1,6 @@
 // Replay: the current macro sent again as synthetic input, with its recorded timing, by a
 // thread of its own per replay.
+#include <chrono>
 #include <mutex>
 #include <thread>
 
@@ -11,6 +12,10 @@
 namespace {
 
 constexpr double SLICE = 0.02;  // longest sleep between two looks at the stop flag
+
+// A key the replay pressed reaches the hotkey poller only at its next poll; should the
+// poller hang, the replay does not stay refused for longer than this.
+constexpr auto POLL_WAIT = std::chrono::seconds(1);
 
 // Held while a start claims `playing` for a new run and while a replay thread gives it
 // back at its end, so an old thread never clears the flag of the run after it.
@@ -29,7 +34,7 @@ void Varnoll::toggle_play() {
 }
 
 void Varnoll::start_play() {
-  if (playing || recording) return;
+  if (playing || recording || _play_settling) return;
   std::size_t n;
   {
     std::lock_guard hold(macro_events_lock);
@@ -44,19 +49,17 @@ void Varnoll::start_play() {
     run = ++play_run;
     playing = true;
   }
+  _play_settling = true;
   refresh_macro_status();
   try {
     std::thread([this, reps, loop, run] {
+      const tk::WorkerThread tcl_state;  // given back when the thread ends
       try {
         _play_thread(reps, loop, run);
       } catch (...) {
-        // The end steps did not run: give the flag back as they would have.
-        {
-          std::lock_guard guard(play_handover());
-          if (play_run == run) playing = false;
-        }
+        // The end steps did not run: run them as they would have.
         try {
-          root.post([this] { _play_done(); });
+          _play_end(run);
         } catch (...) {
         }
       }
@@ -64,6 +67,7 @@ void Varnoll::start_play() {
   } catch (...) {
     // No thread: do not show a replay that does not run.
     playing = false;
+    _play_settling = false;
     refresh_macro_status();
   }
 }
@@ -78,7 +82,8 @@ void Varnoll::_play_thread(long long reps, bool loop, std::uint64_t run) {
     events = macro_events;
   }
   bool failed = false;
-  for (long long r = 0; !failed && running() && (loop || r < reps); ++r) {
+  // An empty copy (the macro was replaced between the start and the copy) ends at once.
+  for (long long r = 0; !failed && !events.empty() && running() && (loop || r < reps); ++r) {
     double prev_t = 0.0;
     for (const MacroEvent& ev : events) {
       if (!running()) break;
@@ -103,11 +108,38 @@ void Varnoll::_play_thread(long long reps, bool loop, std::uint64_t run) {
       }
     }
   }
+  _play_end(run);
+}
+
+void Varnoll::_play_end(std::uint64_t run) {
   {
     std::lock_guard guard(play_handover());
     if (play_run == run) playing = false;
   }
+  // A synchronous call: the input this thread sent has reached the system before the UI
+  // thread hears of the end (see _play_done).
+  POINT where;
+  GetCursorPos(&where);
   root.post([this] { _play_done(); });
 }
 
-void Varnoll::_play_done() { refresh_macro_status(); }
+void Varnoll::_play_done() {
+  refresh_macro_status();
+  // The replay's last input (a click on Play or Record, a press of a hotkey) may still be
+  // on its way to the window or the hotkey poller: start_play and start_record refuse
+  // until both have handled it, so the replay cannot start itself again.
+  const std::uint64_t polls = hotkey_polls;
+  const auto deadline = std::chrono::steady_clock::now() + POLL_WAIT;
+  root.after_input_handled([this, polls, deadline] { _await_hotkey_polls(polls, deadline); });
+}
+
+void Varnoll::_await_hotkey_polls(std::uint64_t polls,
+                                  std::chrono::steady_clock::time_point deadline) {
+  // The poll running now may have looked before the input arrived; the one after it has
+  // seen it, and its posts are queued ahead of the one below.
+  if (hotkey_running && hotkey_polls < polls + 2 && std::chrono::steady_clock::now() < deadline) {
+    root.after(5, [this, polls, deadline] { _await_hotkey_polls(polls, deadline); });
+    return;
+  }
+  root.post([this] { _play_settling = false; });
+}

@@ -223,6 +223,8 @@ void Root::post(std::function<void()> fn) {
   Tcl_ThreadAlert(thread);
 }
 
+WorkerThread::~WorkerThread() { Tcl_FinalizeThread(); }
+
 void Root::main_loop() {
   assert_ui_thread();
   Tk_MainLoop();

@@ -74,8 +74,15 @@ class Root {
   void after(int ms, std::function<void()> fn);
 
   // Hands `fn` to the UI thread from any thread. Posted calls run there one at a time in
-  // posting order, and are dropped without effect once the root window is gone.
+  // posting order, and are dropped without effect once the root window is gone. A thread
+  // that posts holds a WorkerThread (below) for its life.
   void post(std::function<void()> fn);
+
+  // Runs `fn` on the UI thread once the window has handled every input event that the
+  // system had delivered to it before this call: their bindings and commands have run.
+  // Input sent by another thread counts when that thread has made sure that it reached
+  // the display first (on X11 a round trip on its own connection, such as GetCursorPos).
+  void after_input_handled(std::function<void()> fn);
 
   // Processes events until the root window has been destroyed.
   void main_loop();
@@ -106,6 +113,17 @@ class Root {
   unsigned long next_child_ = 0;
   // Handlers live as long as the Root; commands and timers refer to them by address.
   std::vector<std::unique_ptr<Handler>> handlers_;
+};
+
+// Held by a thread other than the UI thread that calls into Tcl (Root::post does), for the
+// life of that thread: Tcl keeps a memory cache for each such thread, which only the thread
+// itself can give back, when this is destroyed. Never made on the UI thread.
+class WorkerThread {
+ public:
+  WorkerThread() = default;
+  ~WorkerThread();
+  WorkerThread(const WorkerThread&) = delete;
+  WorkerThread& operator=(const WorkerThread&) = delete;
 };
 
 // A Tcl global variable holding text. `on_write` runs inside every write, also when the

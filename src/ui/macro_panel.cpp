@@ -85,6 +85,24 @@ void build_run_rows(Varnoll& app, const std::string& mf) {
   root.pack(app.macro_status_lbl, {"-side", "left"});
 }
 
+// A left-button press or release on the record, play or stop-replay button is the user
+// operating the recorder, never a part of the macro: the button reports it (before its
+// class binding runs the command) so that the recorder leaves it out.
+void report_own_clicks(Varnoll& app) {
+  tk::Root& root = app.root;
+  root.command("varnoll_own_click", [&app](const std::vector<std::string>& args) {
+    app._own_click(ButtonStamp{args.at(0) == "press",
+                               static_cast<std::uint32_t>(std::stoul(args.at(1))),
+                               std::stol(args.at(2)), std::stol(args.at(3))});
+  });
+  for (const std::string& button : {app.btn_rec, app.btn_play, app.btn_playstop}) {
+    root.eval({"bind", button, "<ButtonPress-1>",
+               tk::list({"varnoll_own_click", "press", "%t", "%X", "%Y"})});
+    root.eval({"bind", button, "<ButtonRelease-1>",
+               tk::list({"varnoll_own_click", "release", "%t", "%X", "%Y"})});
+  }
+}
+
 void build_library_rows(Varnoll& app, const std::string& mf) {
   tk::Root& root = app.root;
   using namespace ui::style;
@@ -134,5 +152,6 @@ void ui::build_macro_group(Varnoll& app) {
   root.pack(mf, {"-fill", "x", "-padx", 4, "-pady", tk::list({0, 4})});
   build_hotkey_rows(app, mf);
   build_run_rows(app, mf);
+  report_own_clicks(app);
   build_library_rows(app, mf);
 }

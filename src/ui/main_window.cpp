@@ -63,6 +63,21 @@ std::string build_header_left(Varnoll& app) {
   return rightbox;
 }
 
+// Tk's combobox steps through its choices on the wheel: turning it to scroll the page would
+// change a hotkey, or the macro that Delete removes, unseen. Without that class binding the
+// wheel over a list scrolls the page like anywhere else.
+void leave_lists_to_the_wheel(tk::Root& root) {
+  const std::string sequences = root.eval({"bind", "TCombobox"});
+  const int n = std::stoi(root.eval({"llength", sequences}));
+  for (int i = 0; i < n; ++i) {
+    const std::string sequence = root.eval({"lindex", sequences, i});
+    if (sequence.find("MouseWheel") != std::string::npos ||
+        sequence.find("Button-4") != std::string::npos ||
+        sequence.find("Button-5") != std::string::npos)
+      root.eval({"bind", "TCombobox", sequence, ""});
+  }
+}
+
 // The canvas that shows `body`, its scroll bar and the three handlers.
 void build_scroll_body(Varnoll& app) {
   tk::Root& root = app.root;
@@ -98,6 +113,7 @@ void build_scroll_body(Varnoll& app) {
     root.eval({"bind", "all", "<Button-4>", tk::list({"varnoll_wheel", 120})});
     root.eval({"bind", "all", "<Button-5>", tk::list({"varnoll_wheel", -120})});
   }
+  leave_lists_to_the_wheel(root);
 }
 
 // The flags and the always-on-top switch with its caption.

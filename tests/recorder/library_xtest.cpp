@@ -371,3 +371,71 @@ TEST_F(Library, NoNameReachesOutsideTheFolder) {
   }
   EXPECT_EQ(slurp(victim), TWO_BYTES);
 }
+
+// The dots-only files of the folder: Load and Delete act on the file behind the entry, a
+// save under the typed name ".json" goes into the file listed as ".json", and an entry
+// never shows twice.
+TEST_F(Library, DotsOnlyEntriesLoadSaveAndDeleteTheirOwnFile) {
+  fs::create_directories(MACRO_DIR);
+  auto macro_of = [](int vk) { return format_macro_file({MacroEvent::key(0.5, vk, true)}); };
+  put(MACRO_DIR / ".json", macro_of(1));
+  put(MACRO_DIR / "..json", macro_of(2));
+  app().refresh_macro_list();
+  ASSERT_EQ(listed(), (std::vector<std::string>{"..json", ".json"}));
+  auto load = [](const char* entry) {
+    app().v_macro_sel.set(entry);
+    press(app().btn_load);
+    const std::vector<MacroEvent> got = current();
+    return got.size() == 1 ? got[0].vk : -1;
+  };
+  EXPECT_EQ(load(".json"), 1);
+  EXPECT_EQ(load("..json"), 2);
+
+  save_as(".json");
+  EXPECT_EQ(slurp(MACRO_DIR / ".json"), TWO_BYTES);
+  EXPECT_FALSE(fs::exists(MACRO_DIR / ".json.json"));
+  EXPECT_EQ(listed(), (std::vector<std::string>{"..json", ".json"}));
+  EXPECT_EQ(app().v_macro_sel.get(), ".json");
+
+  // One from elsewhere that would show as a second ".json" is left out while ".json" is
+  // there, and takes its place once it is deleted.
+  put(MACRO_DIR / ".json.json", macro_of(3));
+  app().refresh_macro_list();
+  EXPECT_EQ(listed(), (std::vector<std::string>{"..json", ".json"}));
+  app().v_macro_sel.set(".json");
+  press(app().btn_del);
+  EXPECT_FALSE(fs::exists(MACRO_DIR / ".json"));
+  EXPECT_EQ(listed(), (std::vector<std::string>{"..json", ".json"}));
+  EXPECT_EQ(load(".json"), 3);
+  app().v_macro_sel.set(".json");
+  press(app().btn_del);
+  app().v_macro_sel.set("..json");
+  press(app().btn_del);
+  EXPECT_TRUE(fs::is_empty(MACRO_DIR));
+  EXPECT_TRUE(listed().empty());
+
+  // With no ".json" file the typed name saves as ".json.json", listed once as ".json".
+  save_as(".json");
+  EXPECT_EQ(slurp(MACRO_DIR / ".json.json"), TWO_BYTES);
+  EXPECT_EQ(listed(), std::vector<std::string>{".json"});
+  set_current({});
+  app().v_macro_sel.set(".json");
+  press(app().btn_load);
+  EXPECT_EQ(current().size(), 2u);
+}
+
+// Entries that Load and Delete could not find by their caption are not listed: names that
+// are no valid UTF-8 (two of them would even show alike) and names that Windows refuses,
+// which the program does not use on any platform.
+TEST_F(Library, EntriesThatCannotBeUsedAreNotListed) {
+  fs::create_directories(MACRO_DIR);
+  for (const char* entry : {"L\xF6we.json", "\xFC.json", "\xFD.json", "a:b.json", "con.json",
+                            "nul.x.json", "back\\slash.json", "tab\there.json", "ok.json"})
+    put(MACRO_DIR / entry, TWO_BYTES);
+  app().refresh_macro_list();
+  EXPECT_EQ(listed(), std::vector<std::string>{"ok"});
+  app().v_macro_sel.set("ok");
+  press(app().btn_load);
+  EXPECT_EQ(current().size(), 2u);
+}
+

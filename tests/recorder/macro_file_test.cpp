@@ -396,3 +396,30 @@ TEST(MacroNames, TheFolderIsListedInCodePointOrder) {
                                          "\xC3\x9C" "bung"};
   EXPECT_EQ(macro_names_in(dir), want);
 }
+
+// ".json" names its own file, and a name typed as ".json" saves into it; without that file
+// the name stands for ".json.json". Either way the list has one ".json" for one file.
+TEST(MacroNames, EachListedNameStandsForTheEntryItCameFrom) {
+  TempFolder tmp;
+  const fs::path dir = tmp.path();
+  auto file_of = [&](const char* name) {
+    std::optional<fs::path> f = macro_file_in(dir, name);
+    return f ? f->filename().string() : std::string("<none>");
+  };
+  EXPECT_EQ(file_of(".json"), ".json.json");
+  EXPECT_EQ(file_of("a"), "a.json");
+  EXPECT_EQ(file_of("x.json"), "x.json.json");
+  EXPECT_EQ(file_of("C:x"), "<none>");
+  touch(dir / ".json.json");
+  EXPECT_EQ(macro_names_in(dir), std::vector<std::string>{".json"});
+  for (const char* entry : {".json", "..json", "x.json.json"}) touch(dir / entry);
+  EXPECT_EQ(file_of(".json"), ".json");
+  EXPECT_EQ(file_of("..json"), "..json");
+  EXPECT_EQ(file_of("...json"), "...json.json");
+  EXPECT_EQ(file_of("x.json"), "x.json.json");
+  // ".json.json" would be a second ".json": it waits until ".json" is gone.
+  EXPECT_EQ(macro_names_in(dir), (std::vector<std::string>{"..json", ".json", "x.json"}));
+  fs::remove(dir / ".json");
+  EXPECT_EQ(file_of(".json"), ".json.json");
+  EXPECT_EQ(macro_names_in(dir), (std::vector<std::string>{"..json", ".json", "x.json"}));
+}

@@ -65,6 +65,23 @@ inline bool thread_alive(DWORD tid) {
 
 inline void xdotool(const std::string& args) { testsupport::run("xdotool " + args); }
 
+// The centre of a button of the macro panel on the screen, with the panel, which sits low
+// in the scrolling body, brought into view (the test scrolls back with body_to_top).
+inline POINT panel_button(const std::string& w) {
+  uitest::eval({uitest::parent(app().body), "yview", "moveto", "1"});
+  uitest::pump_for(0.1);
+  const POINT p{uitest::winfo("rootx", w) + uitest::winfo("width", w) / 2,
+                uitest::winfo("rooty", w) + uitest::winfo("height", w) / 2};
+  EXPECT_LT(p.y, uitest::winfo("rooty", ".") + uitest::winfo("height", ".") - 10)
+      << w << " is out of view";
+  return p;
+}
+
+inline void body_to_top() {
+  uitest::eval({uitest::parent(app().body), "yview", "moveto", "0"});
+  uitest::pump_for(0.05);
+}
+
 // Every test starts with no recording, no replay, the hotkey poller stopped (the tests
 // press the hotkeys' keys themselves), English texts and an empty macro. A recording
 // thread left running would meet the server's end at exit, so each test waits for its
@@ -76,7 +93,7 @@ class RecorderTest : public ::testing::Test {
     stop_poller();
     if (app().recording) app().stop_record();
     app().stop_play();
-    pump_until([] { return !app().playing; });
+    pump_until([] { return !app().playing && !app()._play_settling; });
     std::this_thread::sleep_for(40ms);  // an old replay thread sees its stop
     uitest::pump_for(0.05);
     app().v_rec_moves.set(false);
@@ -97,7 +114,7 @@ class RecorderTest : public ::testing::Test {
     EXPECT_TRUE(pump_until([this] {
       for (DWORD tid : threads_)
         if (thread_alive(tid)) return false;
-      return !app().playing;
+      return !app().playing && !app()._play_settling;
     })) << "a recording or replay thread did not end";
     std::this_thread::sleep_for(40ms);
     uitest::pump_for(0.05);

@@ -1,9 +1,14 @@
 // Recording real input on the private X server: what becomes a macro event, what is left
 // out, and how the recording thread and its hooks come and go.
+#include <filesystem>
+#include <fstream>
+#include <optional>
 #include <string>
 #include <thread>
 #include <vector>
 
+#include "core/paths.h"
+#include "recorder/macro_file.h"
 #include "recorder_fixture.h"
 #include "win32/win32.h"
 
@@ -324,36 +329,62 @@ TEST_F(RecorderTest, TheRecordHotkeyStartsAndStopsWithoutATrace) {
   expect_events(current(), {key(VK_B, true), key(VK_B, false)});
 }
 
-// The button's own click starts the recording and is not in it; the click that stops it
-// is. On X the hooks see an event after the server has delivered it, so the release can
-// come too late to be recorded: the press always is.
-TEST_F(RecorderTest, TheRecordButtonLeavesOnlyTheStoppingClick) {
-  const std::string& btn = app().btn_rec;
-  // The panel sits low in the scrolling body: bring the bottom into view.
-  uitest::eval({uitest::parent(app().body), "yview", "moveto", "1"});
-  uitest::pump_for(0.1);
-  const int x = uitest::winfo("rootx", btn) + uitest::winfo("width", btn) / 2;
-  const int y = uitest::winfo("rooty", btn) + uitest::winfo("height", btn) / 2;
-  ASSERT_LT(y, uitest::winfo("rooty", ".") + uitest::winfo("height", ".") - 10)
-      << "the record button is out of view";
-  uitest::click_at(x, y);
+// The clicks that operate the recorder stay out of the macro: the one that starts it on the
+// record button, those on play and stop, and the press and release of the one that stops
+// it, also when the hook has recorded the press before the window handles it. Saved and
+// replayed, the macro is the user's own click and ends idle, the macro kept.
+TEST_F(RecorderTest, TheRecordersOwnClicksStayOutOfTheMacro) {
+  const POINT rec = panel_button(app().btn_rec);
+  const POINT play = panel_button(app().btn_play);
+  const POINT stop = panel_button(app().btn_playstop);
+  uitest::click_at(rec.x, rec.y);
   ASSERT_TRUE(pump_until([] { return app().recording.load(); }));
   started_elsewhere();
-  EXPECT_EQ(uitest::opt(btn, "-text"), "\u25CF Stop");
-  uitest::click_at(x, y);
+  EXPECT_EQ(uitest::opt(app().btn_rec, "-text"), "\u25CF Stop");
+  uitest::click_at(X1, Y1);
+  uitest::click_at(play.x, play.y);
+  uitest::click_at(stop.x, stop.y);
+  ASSERT_TRUE(pump_until([] { return current().size() >= 2; }));
+
+  // The stopping press reaches the hook while the window is not looking.
+  xdotool("mousemove " + std::to_string(rec.x) + " " + std::to_string(rec.y) + " mousedown 1");
+  const auto limit = std::chrono::steady_clock::now() + 3s;
+  while (current().size() < 3 && std::chrono::steady_clock::now() < limit)
+    std::this_thread::sleep_for(1ms);
+  EXPECT_EQ(current().size(), 3u) << "the hook did not record the press";
+  uitest::pump_for(0.1);
+  EXPECT_TRUE(app().recording);
+  EXPECT_EQ(current().size(), 2u) << "the window did not take the press out";
+  xdotool("mouseup 1");
   ASSERT_TRUE(pump_until([] { return !app().recording; }));
-  std::vector<MacroEvent> events = current();
-  ASSERT_GE(events.size(), 1u);
-  ASSERT_LE(events.size(), 2u);
-  EXPECT_EQ(events[0].a, "down");
-  EXPECT_EQ(events[0].b, "L");
-  EXPECT_EQ(events[0].x, x);
-  EXPECT_EQ(events[0].y, y);
-  if (events.size() == 2) {
-    EXPECT_EQ(events[1].a, "up");
-  }
-  EXPECT_EQ(uitest::opt(btn, "-text"), "Record");
-  uitest::eval({uitest::parent(app().body), "yview", "moveto", "0"});
+  std::this_thread::sleep_for(50ms);  // a late release reaches the hooks
+  uitest::pump_for(0.05);
+  const std::vector<Want> user_click{mouse("down", "L", X1, Y1), mouse("up", "L", X1, Y1)};
+  expect_events(current(), user_click);
+  EXPECT_EQ(uitest::opt(app().btn_rec, "-text"), "Record");
+
+  testsupport::TempDir tmp("varnoll-own-clicks");
+  const std::filesystem::path dir = MACRO_DIR;
+  MACRO_DIR = tmp.path();
+  app().v_macro_name.set("own");
+  app().save_macro();
+  MACRO_DIR = dir;
+  std::ifstream in(tmp.path() / "own.json", std::ios::binary);
+  const std::string bytes((std::istreambuf_iterator<char>(in)), {});
+  std::optional<std::vector<MacroEvent>> saved = parse_macro_file(bytes);
+  ASSERT_TRUE(saved);
+  expect_events(*saved, user_click);
+
+  probe().clear();
+  app().start_play();
+  ASSERT_TRUE(pump_until([] { return !app().playing && !app()._play_settling; }));
+  uitest::pump_for(0.2);
+  EXPECT_FALSE(app().recording);
+  EXPECT_FALSE(app().playing);
+  expect_events(current(), user_click);
+  EXPECT_EQ(status(), "Macro ready (2 steps)");
+  EXPECT_EQ(probe().events().size(), 2u);
+  body_to_top();
   SetCursorPos(kProbeX + 5, kProbeY + 5);
 }
 

@@ -1,6 +1,9 @@
 // Replaying macros on the private X server: what reaches the server and the probe window,
 // in which order and with which gaps, passes and loops, stops, and the refused starts.
+#include <atomic>
 #include <chrono>
+#include <filesystem>
+#include <fstream>
 #include <limits>
 #include <string>
 #include <thread>
@@ -8,6 +11,8 @@
 
 #include <X11/keysym.h>
 
+#include "core/paths.h"
+#include "recorder/macro_file.h"
 #include "recorder_fixture.h"
 #include "support/record_observer.h"
 
@@ -47,7 +52,9 @@ std::size_t presses(testsupport::ProbeWindow& p) {
 bool play_to_end(double seconds = 10) {
   app().start_play();
   if (!app().playing) return false;
-  return pump_until([] { return !app().playing && status() != "Playing ..."; }, seconds);
+  return pump_until(
+      [] { return !app().playing && status() != "Playing ..." && !app()._play_settling; },
+      seconds);
 }
 
 long long ms_between(const DeviceRecord& a, const DeviceRecord& b) {
@@ -188,21 +195,22 @@ TEST_F(ReplayTest, AStopBetweenPressAndReleaseLeavesTheButtonDown) {
   xdotool("mouseup 1");
 }
 
-// A stop and a new start within one slice: the old thread, already in its first gap,
-// neither replays its macro beside the new one nor ends the new one when it is done.
-TEST_F(ReplayTest, AStopFollowedAtOnceByAStartRunsOneReplay) {
+// A stop and a new start at once: the start is refused until the stopped replay's input
+// has been handled, and then only the new macro plays; the old thread, already in its
+// first gap, sends nothing.
+TEST_F(ReplayTest, AStartRightAfterAStopWaitsForTheStoppedReplay) {
   set_current(click(0.1, AX, AY));
   app().start_play();
   std::this_thread::sleep_for(40ms);  // the old thread has its copy and sleeps
   app().stop_play();
   set_current(click(0.4, BX, BY));
+  const std::uint64_t run = app().play_run;
   app().start_play();
-  ASSERT_TRUE(app().playing);
-  std::this_thread::sleep_for(150ms);  // past the old macro's click
-  uitest::pump_for(0.01);
-  EXPECT_TRUE(app().playing);
-  EXPECT_EQ(status(), "Playing ...");
-  ASSERT_TRUE(pump_until([] { return !app().playing && status() != "Playing ..."; }));
+  EXPECT_FALSE(app().playing);
+  EXPECT_EQ(app().play_run, run);
+  ASSERT_TRUE(pump_until([] { return !app()._play_settling; }));
+  EXPECT_EQ(status(), "Macro ready (2 steps)");
+  ASSERT_TRUE(play_to_end());
   std::this_thread::sleep_for(50ms);
   std::vector<ProbeEvent> seen = probe().events();
   ASSERT_EQ(seen.size(), 2u);
@@ -263,6 +271,90 @@ TEST_F(ReplayTest, TheReplayWorksOnACopyTakenAtItsStart) {
   std::this_thread::sleep_for(50ms);
   EXPECT_EQ(presses(probe()), 2u);
   EXPECT_EQ(status(), "No macro recorded");
+}
+
+// A macro file that ends by clicking Play or Record, or by pressing (and holding) a
+// hotkey, replays its passes and no more: the replay's own input reaches the window and the
+// hotkey poller only after `playing` has cleared, and must not start anything.
+TEST_F(ReplayTest, AMacroThatOperatesTheRecorderPlaysOnlyItsOwnPasses) {
+  constexpr int VK_F7 = 118, VK_F8 = 119;
+  const POINT play = panel_button(app().btn_play);
+  const POINT rec = panel_button(app().btn_rec);
+  struct Case {
+    const char* what;
+    std::vector<MacroEvent> tail;
+    int reps;
+    const char* key;  // held at the end, released by the test
+  };
+  const Case cases[] = {
+      {"clicks Play", click(0.1, play.x, play.y), 2, nullptr},
+      {"clicks Record", click(0.1, rec.x, rec.y), 2, nullptr},
+      {"presses the record hotkey", {MacroEvent::key(0.1, VK_F7, true)}, 1, "F7"},
+      {"presses the play hotkey", {MacroEvent::key(0.1, VK_F8, true)}, 1, "F8"},
+  };
+  testsupport::TempDir tmp("varnoll-replay-file");
+  const std::filesystem::path dir = MACRO_DIR;
+  MACRO_DIR = tmp.path();
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    std::ofstream(tmp.path() / "m.json", std::ios::binary)
+        << format_macro_file(click(0.05) + c.tail);
+    app().v_macro_sel.set("m");
+    app().load_macro();
+    ASSERT_EQ(current().size(), 2 + c.tail.size());
+    app().v_reps.set(std::to_string(c.reps));
+    if (c.key) {
+      app().hotkey_running = true;
+      std::thread([] { app().hotkey_loop(); }).detach();
+    }
+    probe().clear();
+    const std::uint64_t run = app().play_run;
+    app().start_play();
+    ASSERT_TRUE(pump_until([] { return !app().playing && !app()._play_settling; }));
+    uitest::pump_for(0.3);  // time for a start that should not come
+    EXPECT_EQ(presses(probe()), static_cast<std::size_t>(c.reps));
+    EXPECT_EQ(app().play_run, run + 1);
+    EXPECT_FALSE(app().playing);
+    EXPECT_FALSE(app().recording);
+    if (c.key) {
+      xdotool(std::string("keyup ") + c.key);
+      app().hotkey_running = false;
+      std::this_thread::sleep_for(100ms);  // the poller is gone before the next case
+    }
+    if (app().recording) app().stop_record();
+    app().stop_play();
+    pump_until([] { return !app().playing && !app()._play_settling; });
+  }
+  MACRO_DIR = dir;
+  body_to_top();
+}
+
+// The macro replaced by an empty one between the start and the replay thread's copy: with
+// the loop switch on (or endless repetitions) the thread has nothing to play and ends at
+// once, as after any other end.
+TEST_F(ReplayTest, AnEmptyCopyEndsTheReplayAtOnce) {
+  for (bool loop : {true, false}) {
+    SCOPED_TRACE(loop ? "loop" : "reps");
+    std::uint64_t run = 0;
+    {
+      std::lock_guard hold(app().macro_events_lock);  // as start_play does it
+      run = ++app().play_run;
+      app().playing = true;
+    }
+    app().refresh_macro_status();
+    std::atomic<bool> ended{false};
+    std::thread replay([&] {
+      app()._play_thread(std::numeric_limits<long long>::max(), loop, run);
+      ended = true;
+    });
+    const bool in_time = pump_until([&] { return ended.load(); }, 2);
+    app().stop_play();  // a spinning thread is let go
+    replay.join();
+    EXPECT_TRUE(in_time);
+    EXPECT_FALSE(app().playing);
+    // _play_done came.
+    EXPECT_TRUE(pump_until([] { return status() == "No macro recorded"; }));
+  }
 }
 
 }  // namespace

@@ -241,3 +241,42 @@ TEST(MouseWheel, ReachesTheBodyFromAnOpenExplanation) {
   eval({"destroy", dlg});
   set_geometry("600x820", 600, 820);
 }
+
+// Real wheel notches over each hotkey list and the saved-macro list reach the page's wheel
+// handler and leave the list's choice as it was (Tk's combobox would step through its
+// values, and each of these stands between two others).
+TEST(MouseWheel, OverAListKeepsItsChoice) {
+  app();
+  set_geometry("600x640", 600, 640);
+  app().root.configure(app().macro_combo, {"-values", tk::list({"a", "b", "c"})});
+  app().v_macro_sel.set("b");
+  eval({"set", "::wheels", 0});
+  eval({"proc", "::count_wheel", "args", "incr ::wheels"});
+  eval({"trace", "add", "execution", "varnoll_wheel", "enter", "::count_wheel"});
+  const std::pair<std::string, tk::StringVar*> lists[] = {
+      {app().cb_hotkey, &app().v_hotkey},
+      {app().cb_hotkey_rec, &app().v_hotkey_rec},
+      {app().cb_hotkey_play, &app().v_hotkey_play},
+      {app().macro_combo, &app().v_macro_sel}};
+  for (const auto& [list, var] : lists) {
+    for (int button : {4, 5}) {
+      SCOPED_TRACE(list + " button " + std::to_string(button));
+      const std::string before = var->get();
+      // The list in the middle of the view (as far as the body allows), the pointer on it.
+      const double body = winfo("height", app().body), shown = winfo("height", canvas());
+      const double y_in_body = winfo("rooty", list) - winfo("rooty", app().body);
+      eval({canvas(), "yview", "moveto", (y_in_body - shown / 2) / body});
+      pump_for(0.05);
+      const int wheels = std::stoi(eval({"set", "::wheels"}));
+      click_at(winfo("rootx", list) + winfo("width", list) / 2,
+               winfo("rooty", list) + winfo("height", list) / 2, button);
+      ASSERT_TRUE(pump_until([&] { return std::stoi(eval({"set", "::wheels"})) > wheels; }, 5));
+      EXPECT_EQ(var->get(), before);
+      EXPECT_EQ(eval({list, "get"}), before);
+    }
+  }
+  eval({"trace", "remove", "execution", "varnoll_wheel", "enter", "::count_wheel"});
+  app().v_macro_sel.set("");
+  app().root.configure(app().macro_combo, {"-values", ""});
+  set_geometry("600x820", 600, 820);
+}
