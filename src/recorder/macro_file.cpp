@@ -9,6 +9,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "gcc_false_alarms.h"
 #include "automation/numbers.h"
 #include "core/json_text.h"
 #include "core/utf8.h"
@@ -49,7 +50,12 @@ std::string safe_macro_name(std::string_view typed) {
   // Full stops alone would make a file that the list shows under another name.
   if (name.find_first_not_of('.') == std::string::npos) return {};
   // "nul.json" or "COM1.json" is a device on Windows: the macro would vanish into it.
-  if (is_reserved_device_name(name)) name.insert(0, "_");
+  if (is_reserved_device_name(name)) {
+    // GCC 12 -O3 takes this for an overlapping copy (gcc_false_alarms.h).
+    VARNOLL_RESTRICT_ALARM_OFF
+    name.insert(0, "_");
+    VARNOLL_RESTRICT_ALARM_ON
+  }
   return name;
 }
 
