@@ -18,6 +18,8 @@ int run() {
   // The application object lives until the process ends: workers may still read it.
   new Varnoll(*root);
   root->main_loop();
+  // What synthetic input lent from the desktop (spare keycodes on X11) goes back.
+  win32::end_input();
   // Workers may still be inside their last slice: end without running static destructors
   // under them. Every file was written and closed by on_close.
   std::fflush(nullptr);

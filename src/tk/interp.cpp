@@ -8,6 +8,8 @@
 #include <unistd.h>  // F_OK
 #include <tk.h>
 
+#include "gcc_false_alarms.h"
+
 namespace tk {
 
 Word::Word(double n) {
@@ -257,7 +259,10 @@ bool Root::exists(const std::string& path) {
 }
 
 std::string Root::child(const std::string& parent) {
+  // GCC 12 -O3 takes this concatenation for an overlapping copy (gcc_false_alarms.h).
+  VARNOLL_RESTRICT_ALARM_OFF
   std::string name = "w" + std::to_string(++next_child_);
+  VARNOLL_RESTRICT_ALARM_ON
   return parent == "." ? "." + name : parent + "." + name;
 }
 

@@ -2,6 +2,7 @@
 #include <cmath>
 #include <string_view>
 
+#include "gcc_false_alarms.h"
 #include "core/varnoll.h"
 #include "ui/build.h"
 
@@ -156,7 +157,10 @@ void Varnoll::show_info(const std::string& info_key) {
   int pw = number("width", "."), ph = number("height", ".");
   int w = number("width", dlg), h = number("height", dlg);
   int x = px + half_floor(pw - w), y = py + half_floor(ph - h);
+  // GCC 12 -O3 takes this for an overlapping copy (gcc_false_alarms.h).
+  VARNOLL_RESTRICT_ALARM_OFF
   root.eval({"wm", "geometry", dlg, "+" + std::to_string(x) + "+" + std::to_string(y)});
+  VARNOLL_RESTRICT_ALARM_ON
 
   std::string grab = tk::list({"varnoll_info_grab", "%W"});
   root.eval({"bind", dlg, "<Map>", grab});

@@ -129,4 +129,10 @@ namespace win32 {
 // SetProcessDPIAware only when the former cannot be called at all. Errors are ignored.
 // A no-op on X11, where there is no per-process DPI scaling to opt out of.
 void set_dpi_awareness();
+
+// Gives back what synthetic input borrowed from the desktop, for the end of the process: on
+// X11 the spare keycodes lent to keys the layout lacks are released and unbound, which may
+// take two seconds after the last such key, and no such key is sent afterwards. Nothing is
+// borrowed on Windows.
+void end_input();
 }  // namespace win32

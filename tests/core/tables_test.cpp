@@ -1,11 +1,15 @@
 #include <gtest/gtest.h>
 
+#include "gcc_false_alarms.h"
 #include "core/tables.h"
 
 TEST(Tables, FkeysAreF1ToF12InOrder) {
   ASSERT_EQ(FKEYS.size(), 12u);
   for (std::size_t i = 0; i < FKEYS.size(); ++i) {
+    // GCC 12 -O3 takes this for an overlapping copy (gcc_false_alarms.h).
+    VARNOLL_RESTRICT_ALARM_OFF
     EXPECT_EQ(FKEYS[i].first, "F" + std::to_string(i + 1));
+    VARNOLL_RESTRICT_ALARM_ON
     EXPECT_EQ(FKEYS[i].second, 112 + static_cast<int>(i));
   }
   EXPECT_EQ(fkey_code("F6"), 117);

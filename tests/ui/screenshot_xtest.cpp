@@ -1,5 +1,6 @@
-// Pictures of the whole window in each language, scrolled to the top and to the bottom,
-// and of an explanation dialog, saved to <build>/screenshots/ for a person to look at.
+// Pictures of the whole window in each language, scrolled to the top and to the bottom, and
+// of each explanation dialog in each language, saved to <build>/screenshots/ for a person to
+// look at.
 #include <filesystem>
 
 #include "support/program.h"
@@ -7,36 +8,51 @@
 
 using namespace uitest;
 
-TEST(Screenshot, WholeWindowInEachLanguage) {
-  app();
-  namespace fs = std::filesystem;
+namespace {
+
+namespace fs = std::filesystem;
+
+// Saves the top-level window `window`, with its frame, as <build>/screenshots/<name>.png.
+void save(const std::string& window, const std::string& name) {
   fs::path dir = fs::path(VARNOLL_BINARY_DIR) / "screenshots";
   fs::create_directories(dir);
+  fs::path png = dir / (name + ".png");
+  fs::remove(png);
+  testsupport::run("import -window " + eval({"wm", "frame", window}) + " '" + png.string() +
+                   "' 2>&1");
+  EXPECT_TRUE(fs::exists(png)) << png;
+}
+
+// The explanation dialogs, by the text each explains and the name its picture gets.
+constexpr std::pair<const char*, const char*> DIALOGS[] = {
+    {"info_time", "time"}, {"info_click", "click"}, {"info_ctrl", "control"},
+    {"info_macro", "macro"}};
+
+}  // namespace
+
+TEST(Screenshot, WholeWindowAndEachDialogInEachLanguage) {
+  app();
   std::string canvas = parent(app().body);
-  std::string frame = eval({"wm", "frame", "."});
   for (const char* lang : {"de", "en", "es"}) {
     app().set_lang(lang);
     for (auto [where, fraction] : {std::pair{"top", 0.0}, std::pair{"bottom", 1.0}}) {
       eval({canvas, "yview", "moveto", fraction});
       pump_for(0.6);  // a clock step or two, and every redraw
-      fs::path png = dir / (std::string("window-") + lang + "-" + where + ".png");
-      fs::remove(png);
-      testsupport::run("import -window " + frame + " '" + png.string() + "' 2>&1");
-      EXPECT_TRUE(fs::exists(png)) << png;
+      save(".", std::string("window-") + lang + "-" + where);
     }
-    // The explanation dialog of the click settings, centred over the window.
-    app().show_info("info_click");
-    std::string dlg;
-    for (const std::string& w : children("."))
-      if (eval({"winfo", "toplevel", w}) == w) dlg = w;
-    ASSERT_FALSE(dlg.empty());
-    pump_for(0.3);
-    fs::path png = dir / (std::string("info-") + lang + ".png");
-    fs::remove(png);
-    testsupport::run("import -window " + eval({"wm", "frame", dlg}) + " '" + png.string() +
-                     "' 2>&1");
-    EXPECT_TRUE(fs::exists(png)) << png;
-    eval({"destroy", dlg});
+    // Each dialog as its info button opens it: centred over the window.
+    for (auto [key, name] : DIALOGS) {
+      SCOPED_TRACE(key);
+      app().show_info(key);
+      std::string dlg;
+      for (const std::string& w : children("."))
+        if (eval({"winfo", "toplevel", w}) == w) dlg = w;
+      ASSERT_FALSE(dlg.empty());
+      pump_for(0.3);
+      save(dlg, std::string("info-") + name + "-" + lang);
+      eval({"destroy", dlg});
+      pump_for(0.1);
+    }
   }
   app().set_lang("de");
   eval({canvas, "yview", "moveto", 0});

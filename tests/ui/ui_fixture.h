@@ -10,6 +10,7 @@
 #include <thread>
 #include <vector>
 
+#include "gcc_false_alarms.h"
 #include "core/lang.h"
 #include "core/tables.h"
 #include "core/varnoll.h"
@@ -168,8 +169,11 @@ inline void expect_pack(const std::string& w, const Options& options, const char
 inline std::string font(std::string_view family, int size, std::string_view style = {}) {
   std::string f(family);
   if (f.find(' ') != std::string::npos) f = "{" + f + "}";
+  // GCC 12 -O3 takes these for overlapping copies (gcc_false_alarms.h).
+  VARNOLL_RESTRICT_ALARM_OFF
   f += " " + std::to_string(size);
   if (!style.empty()) f += " " + std::string(style);
+  VARNOLL_RESTRICT_ALARM_ON
   return f;
 }
 

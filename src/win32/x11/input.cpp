@@ -78,10 +78,10 @@ void keybd_event(BYTE vk, BYTE, DWORD flags, ULONG_PTR) {
   if (!connection) return;
   Display* display = connection->display.get();
   connection->keys.refresh(display);
-  KeyCode keycode = connection->keys.keycode_for(keysym);
-  // A key the layout lacks (F13 to F24 on most) gets a free keycode of its own.
-  if (!keycode) keycode = connection->keys.bind_spare(display, keysym);
+  const bool press = !(flags & KEYEVENTF_KEYUP);
+  // A key the layout lacks (F13 to F24 on most) is lent a spare keycode while in use.
+  KeyCode keycode = keycode_to_send(display, connection->keys, keysym, press);
   if (!keycode) return;
-  XTestFakeKeyEvent(display, keycode, !(flags & KEYEVENTF_KEYUP), CurrentTime);
+  XTestFakeKeyEvent(display, keycode, press, CurrentTime);
   sync(*connection);
 }
