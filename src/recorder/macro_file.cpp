@@ -1,6 +1,5 @@
 #include "recorder/macro_file.h"
 
-
 #include <algorithm>
 #include <charconv>
 #include <cmath>
