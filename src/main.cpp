@@ -1,8 +1,7 @@
 // Start-up: DPI awareness, paths, the root window, the application object, the main loop.
-#include <cstdio>
-#include <cstdlib>
 #include <memory>
 
+#include "core/end_process.h"
 #include "core/paths.h"
 #include "core/varnoll.h"
 #include "tk/tk.h"
@@ -18,10 +17,9 @@ int run() {
   // The application object lives until the process ends: workers may still read it.
   new Varnoll(*root);
   root->main_loop();
-  // Workers may still be inside their last slice: end without running static destructors
-  // under them. Every file was written and closed by on_close.
-  std::fflush(nullptr);
-  std::_Exit(0);
+  // Every file was written and closed by on_close; workers may still be inside their last
+  // slice.
+  end_process(0);
 }
 
 }  // namespace
