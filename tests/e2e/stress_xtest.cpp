@@ -151,16 +151,18 @@ class Keyboard {
     if (!display_) throw std::runtime_error("XOpenDisplay");
   }
   ~Keyboard() { XCloseDisplay(display_); }
+  unsigned keycode(KeySym key) { return XKeysymToKeycode(display_, key); }
   void set(KeySym key, bool down) {
-    XTestFakeKeyEvent(display_, XKeysymToKeycode(display_, key), down ? True : False, 0);
+    XTestFakeKeyEvent(display_, keycode(key), down ? True : False, 0);
     XSync(display_, False);
   }
-  // Held and then left up for longer than one poll of the hotkey poller (30 ms).
+  // Held and then left up for several polls of the hotkey poller (30 ms): a press that must
+  // not be missed, even on a loaded machine.
   void tap(KeySym key) {
     set(key, true);
-    std::this_thread::sleep_for(60ms);
+    std::this_thread::sleep_for(100ms);
     set(key, false);
-    std::this_thread::sleep_for(60ms);
+    std::this_thread::sleep_for(100ms);
   }
 
  private:
@@ -175,7 +177,7 @@ struct Step {
 
 // Presses of F6, F7 and F8, each key on its own: up and down in turns of 40 to 80 ms, so
 // the keys overlap in every way while each press and release spans more than one poll.
-// An odd number of presses leaves the click run and a recording running, if no press is lost.
+// An odd number of presses a key tends to leave something running for the stop to find.
 std::vector<Step> hotkey_storm(int presses_per_key) {
   std::mt19937 gen(12);
   std::uniform_int_distribution<int> turn_ms(40, 80);
@@ -253,18 +255,14 @@ TEST(Stress, HotkeyStormDuringAMillisecondClickRunLeavesNothingRunning) {
   keyboard.tap(XK_F6);
   std::this_thread::sleep_for(500ms);
   const std::vector<DeviceRecord> events = observer.events();
-  Display* dpy = XOpenDisplay(nullptr);
-  ASSERT_NE(dpy, nullptr);
-  const unsigned f6 = XKeysymToKeycode(dpy, XK_F6);
-  XCloseDisplay(dpy);
 
   const std::size_t presses = static_cast<std::size_t>(
       std::count_if(events.begin(), events.end(), [](auto& e) { return e.type == KeyPress; }));
   EXPECT_GE(presses, 303u);
-  // The stop reaches the program at its next poll, at most 30 ms after the press, and its
-  // UI thread's next turn; the worker then ends within one slice of 30 ms. 40 ms more cover
-  // the poll itself and the UI thread's turn, also in a sanitizer build.
-  const std::vector<Time> f6_presses = key_presses(events, f6);
+  // The poller sees the stop press at its next poll, at most 30 ms later, and the worker
+  // then ends within one slice of 30 ms. 40 ms more cover the poll itself and the UI
+  // thread's turn, also in a sanitizer build.
+  const std::vector<Time> f6_presses = key_presses(events, keyboard.keycode(XK_F6));
   ASSERT_GE(f6_presses.size(), 2u);
   const Time start = f6_presses[f6_presses.size() - 2], stop = f6_presses.back();
   constexpr Time REACTION_MS = 30 + 30 + 40;
