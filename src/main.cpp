@@ -1,8 +1,7 @@
 // Start-up: DPI awareness, paths, the root window, the application object, the main loop.
-#include <cstdio>
-#include <cstdlib>
 #include <memory>
 
+#include "core/end_process.h"
 #include "core/paths.h"
 #include "core/varnoll.h"
 #include "tk/tk.h"
@@ -20,10 +19,9 @@ int run() {
   root->main_loop();
   // What synthetic input lent from the desktop (spare keycodes on X11) goes back.
   win32::end_input();
-  // Workers may still be inside their last slice: end without running static destructors
-  // under them. Every file was written and closed by on_close.
-  std::fflush(nullptr);
-  std::_Exit(0);
+  // Every file was written and closed by on_close; workers may still be inside their last
+  // slice.
+  end_process(0);
 }
 
 }  // namespace
