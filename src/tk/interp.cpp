@@ -244,6 +244,16 @@ std::string Root::cget(const std::string& path, std::string_view option) {
   return eval({path, "cget", option});
 }
 
+void Root::configure_changed(const std::string& path, const Words& options) {
+  Words changed;
+  for (std::size_t i = 0; i + 1 < options.size(); i += 2)
+    if (cget(path, options[i].text()) != options[i + 1].text()) {
+      changed.push_back(options[i]);
+      changed.push_back(options[i + 1]);
+    }
+  if (!changed.empty()) configure(path, changed);
+}
+
 void Root::pack(const std::string& path, const Words& options) {
   Words words{"pack", path};
   words.insert(words.end(), options.begin(), options.end());
