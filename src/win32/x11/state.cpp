@@ -1,5 +1,6 @@
 // The pointer and key state, as the server sees it at the moment of the call.
 #include <algorithm>
+#include <chrono>
 #include <memory>
 
 #include <X11/Xlib.h>
@@ -53,10 +54,17 @@ struct KeyState {
   std::unique_ptr<KeyWatch> watch;
   bool watch_tried = false;
   bool answered = false;
-  unsigned long input_sent = 0;  // by the process, when the last reply came
+  unsigned long input_sent = 0;  // by the process, when the last keymap reply came
+  std::chrono::steady_clock::time_point looked;  // at the server's news, the last time
   KeyBits keys{};
 };
 thread_local KeyState this_thread_keys;
+
+// Calls of one thread less than this apart, with no input of the process between them, are
+// answered from one look at the server's news: a poller asks for several keys at one
+// moment, and Windows too answers from a key state table that is only as new as the input
+// the system has taken in so far.
+constexpr auto KEY_STATE_REUSE = std::chrono::milliseconds(1);
 
 const KeyBits& key_state(Connection& connection) {
   KeyState& state = this_thread_keys;
@@ -64,16 +72,21 @@ const KeyBits& key_state(Connection& connection) {
     state.watch = KeyWatch::open();
     state.watch_tried = true;
   }
-  Display* display = connection.display.get();
+  const auto now = std::chrono::steady_clock::now();
   const unsigned long sent = input_sent();
-  if (!state.watch || !state.answered || state.input_sent != sent) {
+  const bool own_input = !state.answered || state.input_sent != sent;
+  if (!own_input && now - state.looked < KEY_STATE_REUSE) return state.keys;
+  Display* display = connection.display.get();
+  if (!state.watch || own_input) {
     XQueryKeymap(display, state.keys.data());
     state.input_sent = sent;
     state.answered = true;
     if (state.watch) state.watch->reset(state.keys);
   }
   connection.keys.refresh(display);
-  return state.watch ? state.watch->keys() : state.keys;
+  if (state.watch) state.keys = state.watch->keys();
+  state.looked = now;
+  return state.keys;
 }
 
 bool any_held(const KeyBits& keys, const KeycodeMap& map, int vk) {
