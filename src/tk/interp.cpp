@@ -8,6 +8,8 @@
 #include <unistd.h>  // F_OK
 #include <tk.h>
 
+#include "tk/notifier.h"
+
 namespace tk {
 
 Word::Word(double n) {
@@ -49,6 +51,9 @@ std::string text_of(Tcl_Obj* obj) {
 // Tcl's objects need its subsystems up, with or without an interpreter.
 void ensure_tcl() {
   static const bool once = [] {
+#ifndef _WIN32
+    install_notifier();
+#endif
     Tcl_FindExecutable(nullptr);
     return true;
   }();
