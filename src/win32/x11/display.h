@@ -27,8 +27,18 @@ struct Connection {
 // nullptr while no display can be opened (the next call tries again).
 Connection* thread_connection();
 
-// Waits until the server has acted on everything sent, so synthetic input takes effect
-// before the call returns and before anything the caller does next.
+// Hands everything sent to the server without waiting for it to act, as Windows queues
+// synthetic input and returns: the requests are on their way when this returns, so they
+// arrive even when the thread ends or the process exits right after. Requests of one
+// connection are acted on in order, so a later query of the same thread sees their effect.
+void flush(Connection& connection);
+
+// Waits until the server has acted on everything sent, so that any other connection sees
+// the effect once this returns: for the calls that are synchronous on Windows.
 void sync(Connection& connection);
+
+// How many times any thread of the process has sent input through flush or sync: a state
+// read before the count last changed may no longer hold.
+unsigned long input_sent();
 
 }  // namespace win32::x11
