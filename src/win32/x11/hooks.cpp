@@ -147,8 +147,8 @@ bool start_session(ThreadHooks& t) {
 
 }  // namespace
 
-int hook_fd() {
-  return this_thread.session ? this_thread.session->fd() : -1;
+std::array<int, 2> hook_fds() {
+  return this_thread.session ? this_thread.session->fds() : std::array<int, 2>{-1, -1};
 }
 
 void deliver_hooks() {

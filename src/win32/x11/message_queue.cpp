@@ -112,9 +112,9 @@ void clear_wake(int fd) {
 }
 
 // Sleeps until something is posted or recorded; false when waiting itself failed.
-bool wait(int wake, int hooks) {
-  pollfd fds[2] = {{wake, POLLIN, 0}, {hooks, POLLIN, 0}};
-  int n = poll(fds, hooks >= 0 ? 2 : 1, -1);
+bool wait(int wake, std::array<int, 2> hooks) {
+  pollfd fds[3] = {{wake, POLLIN, 0}, {hooks[0], POLLIN, 0}, {hooks[1], POLLIN, 0}};
+  int n = poll(fds, hooks[0] >= 0 ? 3 : 1, -1);
   return n >= 0 || errno == EINTR;
 }
 
@@ -143,7 +143,7 @@ BOOL GetMessageW(MSG* msg, HWND hwnd, UINT filter_min, UINT filter_max) {
       GetCursorPos(&msg->pt);
       return msg->message == WM_QUIT ? FALSE : TRUE;
     }
-    if (!wait(queue->wake, hook_fd())) return -1;
+    if (!wait(queue->wake, hook_fds())) return -1;
   }
 }
 
