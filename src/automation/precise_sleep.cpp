@@ -1,14 +1,58 @@
 #include "automation/precise_sleep.h"
 
+#include <algorithm>
+#include <atomic>
+#include <bit>
 #include <cmath>
 #include <cstdint>
+#include <cstdlib>
 
 namespace {
 
-// How long before the end the timer wakes the thread; the rest is spun. A little more than
-// a typical wake-up delay, so most sleeps end on time at a cost of a few percent of one
-// core while a 1 ms interval runs.
-constexpr std::int64_t kSpinNs = 75'000;
+// Bounds of the spin before the end: below the minimum no timer on either platform wakes on
+// time; above the maximum a loaded machine would have the thread spin most of a 1 ms sleep.
+constexpr std::int64_t kMinSpinNs = 20'000;
+constexpr std::int64_t kMaxSpinNs = 500'000;
+
+// The wake-up delays met so far, as a running mean and mean deviation (weights 1/8 and 1/4,
+// as TCP keeps its round-trip time), one pair per range of sleep lengths: a timer wakes
+// later from a long sleep, when the core has gone deeper into idle, than from a short one.
+// Shared by the threads of the process, so a new click worker starts with what earlier
+// ones learnt; two threads that update at once lose one sample, which does no harm.
+struct WakeDelays {
+  std::atomic<std::int64_t> mean{60'000};
+  std::atomic<std::int64_t> deviation{30'000};
+};
+constexpr std::size_t kRanges = 10;  // by powers of two from 131 us up: ..., 16.8-33.6 ms, more
+WakeDelays wake_delays[kRanges];
+
+WakeDelays& delays_for(std::int64_t ns) {
+  const auto range = static_cast<std::size_t>(std::bit_width(static_cast<std::uint64_t>(ns) >> 17));
+  return wake_delays[std::min(range, kRanges - 1)];
+}
+
+// A little more than the usual delay: most sleeps end on time, and the spin stays short.
+std::int64_t spin_before_end(const WakeDelays& d) {
+  const std::int64_t spin = d.mean.load(std::memory_order_relaxed) +
+                            4 * d.deviation.load(std::memory_order_relaxed);
+  return std::clamp(spin, kMinSpinNs, kMaxSpinNs);
+}
+
+void learn(WakeDelays& d, std::int64_t delay) {
+  // A delay beyond the longest spin (the thread was not scheduled) says nothing more.
+  delay = std::clamp<std::int64_t>(delay, 0, kMaxSpinNs);
+  std::int64_t mean = d.mean.load(std::memory_order_relaxed);
+  std::int64_t deviation = d.deviation.load(std::memory_order_relaxed);
+  const std::int64_t error = delay - mean;
+  mean += error / 8;
+  deviation += (std::abs(error) - deviation) / 4;
+  d.mean.store(mean, std::memory_order_relaxed);
+  d.deviation.store(deviation, std::memory_order_relaxed);
+}
+
+struct Counters {
+  std::atomic<std::uint64_t> sleeps{0}, spun_ns{0}, late{0}, late_ns{0};
+} counters;
 
 }  // namespace
 
@@ -97,8 +141,31 @@ void precise_sleep(double seconds) {
   if (!(seconds > 0)) return;
   if (seconds > 1e9) seconds = 1e9;  // keeps the conversion below defined
   const std::int64_t ns = static_cast<std::int64_t>(std::ceil(seconds * 1e9));
-  const std::int64_t end = now_ns() + ns;
-  coarse_wait(ns - kSpinNs);
-  while (now_ns() < end) {
+  const std::int64_t start = now_ns();
+  const std::int64_t end = start + ns;
+  WakeDelays& delays = delays_for(ns);
+  const std::int64_t timed = ns - spin_before_end(delays);
+  std::int64_t woke = start;
+  if (timed > 0) {
+    coarse_wait(timed);
+    woke = now_ns();
+    learn(delays, woke - (start + timed));
   }
+  if (woke > end) {
+    counters.late.fetch_add(1, std::memory_order_relaxed);
+    counters.late_ns.fetch_add(static_cast<std::uint64_t>(woke - end), std::memory_order_relaxed);
+  }
+  std::int64_t t = woke;
+  while (t < end) t = now_ns();
+  counters.sleeps.fetch_add(1, std::memory_order_relaxed);
+  counters.spun_ns.fetch_add(static_cast<std::uint64_t>(t - woke), std::memory_order_relaxed);
+}
+
+PreciseSleepStats precise_sleep_stats() {
+  PreciseSleepStats s;
+  s.sleeps = counters.sleeps.load(std::memory_order_relaxed);
+  s.spun_ns = counters.spun_ns.load(std::memory_order_relaxed);
+  s.late = counters.late.load(std::memory_order_relaxed);
+  s.late_ns = counters.late_ns.load(std::memory_order_relaxed);
+  return s;
 }

@@ -48,6 +48,7 @@ RecordObserver::RecordObserver() {
 }
 
 RecordObserver::~RecordObserver() {
+  std::lock_guard nudging(control_lock_);
   XRecordDisableContext(control_, context_);
   XSync(control_, False);
   std::uint64_t one = 1;
@@ -106,10 +107,24 @@ void RecordObserver::clear() {
   events_.clear();
 }
 
+// The server keeps what it records in a buffer of its own and sends it on only when it
+// flushes output to some client, which input sent without a reply (XTest calls, as the
+// program sends them) never makes it do; a round trip now and then does, as any client's
+// reply would.
 bool RecordObserver::wait_until(const std::function<bool(const std::vector<DeviceRecord>&)>& done,
                                 std::chrono::milliseconds timeout) const {
-  std::unique_lock guard(lock_);
-  return changed_.wait_for(guard, timeout, [&] { return done(events_); });
+  const auto end = std::chrono::steady_clock::now() + timeout;
+  for (;;) {
+    {
+      std::unique_lock guard(lock_);
+      const auto now = std::chrono::steady_clock::now();
+      const auto until = std::min(end, now + std::chrono::milliseconds(5));
+      if (changed_.wait_until(guard, until, [&] { return done(events_); })) return true;
+      if (until >= end) return false;
+    }
+    std::lock_guard nudging(control_lock_);
+    XSync(control_, False);
+  }
 }
 
 std::size_t RecordObserver::count(int type, unsigned detail) const {

@@ -38,7 +38,8 @@ class RecordObserver {
   std::vector<DeviceRecord> events() const;
   void clear();
 
-  // Waits up to `timeout` until `done` holds for the events so far; false on time-out.
+  // Waits up to `timeout` until `done` holds for the events so far; false on time-out. Makes
+  // the server pass on what it has recorded meanwhile.
   bool wait_until(const std::function<bool(const std::vector<DeviceRecord>&)>& done,
                   std::chrono::milliseconds timeout = std::chrono::seconds(3)) const;
 
@@ -50,6 +51,7 @@ class RecordObserver {
   void run() noexcept;
 
   Display* control_;
+  mutable std::mutex control_lock_;  // the control connection is shared by the waiters
   Display* data_;
   XRecordContext context_;
   int stop_fd_;

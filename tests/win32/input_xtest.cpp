@@ -1,7 +1,9 @@
 // Synthetic input through the layer lands on a real window of a real X server.
 #include <gtest/gtest.h>
 
+#include <condition_variable>
 #include <cstdlib>
+#include <mutex>
 #include <string>
 #include <thread>
 #include <vector>
@@ -76,27 +78,47 @@ TEST_F(Input, ClickReachesTheServerOnceAtTheCursorPosition) {
   EXPECT_LE(events[1].server_time, events[2].server_time);
 }
 
-// Each call is complete at the server when it returns: another connection, which shares no
-// queue with the caller's, already sees its effect.
-TEST_F(Input, EachCallHasTakenEffectWhenItReturns) {
-  auto from_elsewhere = [](auto query) {
-    decltype(query()) result{};
-    std::thread([&] { result = query(); }).join();
-    return result;
-  };
+// SetCursorPos is synchronous, as on Windows: another connection, which shares no queue with
+// the caller's, already sees the move when it returns.
+TEST_F(Input, CursorMoveHasTakenEffectWhenItReturns) {
   for (int x : {101, 202, 303}) {
     ASSERT_TRUE(SetCursorPos(x, 9));
-    POINT p = from_elsewhere([] {
-      POINT q{-1, -1};
-      GetCursorPos(&q);
-      return q;
-    });
+    POINT p{-1, -1};
+    std::thread([&] { GetCursorPos(&p); }).join();
     EXPECT_EQ(p.x, x);
   }
-  keybd_event(0x78, 0, 0, 0);  // F9
-  EXPECT_NE(from_elsewhere([] { return GetAsyncKeyState(0x78); }) & 0x8000, 0);
-  keybd_event(0x78, 0, KEYEVENTF_KEYUP, 0);
-  EXPECT_EQ(from_elsewhere([] { return GetAsyncKeyState(0x78); }) & 0x8000, 0);
+}
+
+// Button and key input is queued and the call returns; it must still be on its way at once,
+// not wait in the thread's buffer until its next call, which for a click worker at a long
+// interval may be minutes away.
+TEST_F(Input, QueuedInputArrivesWhileItsThreadWaits) {
+  ProbeWindow probe(100, 100, 200, 200);
+  probe.focus();
+  ASSERT_TRUE(SetCursorPos(150, 150));
+  std::mutex lock;
+  std::condition_variable done;
+  bool checked = false;
+  std::thread sender([&] {
+    mouse_event(MOUSEEVENTF_LEFTDOWN | MOUSEEVENTF_LEFTUP, 0, 0, 0, 0);
+    keybd_event('Q', 0, 0, 0);
+    keybd_event('Q', 0, KEYEVENTF_KEYUP, 0);
+    std::unique_lock guard(lock);
+    done.wait(guard, [&] { return checked; });
+  });
+  std::vector<ProbeEvent> events = probe.wait_for(4);
+  {
+    std::lock_guard guard(lock);
+    checked = true;
+  }
+  done.notify_all();
+  sender.join();
+  ASSERT_EQ(events.size(), 4u);
+  expect_button(events[0], ButtonPress, 1, 150, 150);
+  expect_button(events[1], ButtonRelease, 1, 150, 150);
+  EXPECT_EQ(events[2].type, KeyPress);
+  EXPECT_EQ(events[2].keysym, static_cast<KeySym>(XK_q));
+  EXPECT_EQ(events[3].type, KeyRelease);
 }
 
 TEST_F(Input, FlagsGivenTogetherAreEachActedOnDownBeforeUp) {

@@ -1,5 +1,7 @@
 #include "win32/x11/display.h"
 
+#include <atomic>
+
 #include <X11/extensions/XTest.h>
 
 // libX11 1.8 and later make every connection thread-safe by itself; the layer needs no more
@@ -8,6 +10,7 @@ namespace win32::x11 {
 namespace {
 
 thread_local std::unique_ptr<Connection> this_thread;
+std::atomic<unsigned long> sent_count{0};
 
 std::unique_ptr<Connection> connect() {
   DisplayPtr display = open_display();
@@ -36,8 +39,16 @@ Connection* thread_connection() {
   return this_thread.get();
 }
 
+void flush(Connection& connection) {
+  XFlush(connection.display.get());
+  sent_count.fetch_add(1, std::memory_order_release);
+}
+
 void sync(Connection& connection) {
   XSync(connection.display.get(), False);
+  sent_count.fetch_add(1, std::memory_order_release);
 }
+
+unsigned long input_sent() { return sent_count.load(std::memory_order_acquire); }
 
 }  // namespace win32::x11

@@ -1,6 +1,8 @@
 // X connections of the layer. Each belongs to the thread that opened it; none is Tk's.
 #pragma once
 
+#include <array>
+#include <chrono>
 #include <memory>
 
 #include <X11/Xlib.h>
@@ -17,18 +19,38 @@ using DisplayPtr = std::unique_ptr<Display, DisplayCloser>;
 // A new connection to $DISPLAY; empty when none can be opened.
 DisplayPtr open_display();
 
+// A keymap reply (XQueryKeymap), when it arrived and how much input the process had sent by
+// then (see input_sent).
+struct KeyStateReply {
+  std::array<char, 32> keys{};
+  std::chrono::steady_clock::time_point taken;
+  unsigned long input_sent = 0;
+  bool valid = false;
+};
+
 struct Connection {
   DisplayPtr display;
   bool xtest = false;
   KeycodeMap keys;
+  KeyStateReply key_state;  // kept by GetAsyncKeyState
 };
 
 // The calling thread's connection, opened on first use and closed when the thread ends.
 // nullptr while no display can be opened (the next call tries again).
 Connection* thread_connection();
 
-// Waits until the server has acted on everything sent, so synthetic input takes effect
-// before the call returns and before anything the caller does next.
+// Hands everything sent to the server without waiting for it to act, as Windows queues
+// synthetic input and returns: the requests are on their way when this returns, so they
+// arrive even when the thread ends or the process exits right after. Requests of one
+// connection are acted on in order, so a later query of the same thread sees their effect.
+void flush(Connection& connection);
+
+// Waits until the server has acted on everything sent, so that any other connection sees
+// the effect once this returns: for the calls that are synchronous on Windows.
 void sync(Connection& connection);
+
+// How many times any thread of the process has sent input through flush or sync: a state
+// read before the count last changed may no longer hold.
+unsigned long input_sent();
 
 }  // namespace win32::x11

@@ -51,6 +51,7 @@ BOOL SetCursorPos(int x, int y) {
     XTestFakeMotionEvent(display, -1, to_wire(x), to_wire(y), CurrentTime);
   else  // the core protocol can still move the pointer
     XWarpPointer(display, None, DefaultRootWindow(display), 0, 0, 0, 0, to_wire(x), to_wire(y));
+  // Synchronous on Windows: a GetCursorPos anywhere sees the move once this returns.
   sync(*connection);
   return TRUE;
 }
@@ -66,7 +67,7 @@ void mouse_event(DWORD flags, DWORD, DWORD, DWORD, ULONG_PTR) {
     XTestFakeButtonEvent(connection->display.get(), b.button, b.press, CurrentTime);
     sent = true;
   }
-  if (sent) sync(*connection);
+  if (sent) flush(*connection);  // queued, as on Windows: no wait for the server
 }
 
 // The scan code is not used, as on Windows when no scan-code flag is given; the extended-key
@@ -83,5 +84,5 @@ void keybd_event(BYTE vk, BYTE, DWORD flags, ULONG_PTR) {
   if (!keycode) keycode = connection->keys.bind_spare(display, keysym);
   if (!keycode) return;
   XTestFakeKeyEvent(display, keycode, !(flags & KEYEVENTF_KEYUP), CurrentTime);
-  sync(*connection);
+  flush(*connection);  // queued, as on Windows: no wait for the server
 }

@@ -1,4 +1,8 @@
-// The pointer and key state, as the server sees it at the moment of the call.
+// The pointer and key state, as the server sees it at the moment of the call (the key state:
+// within a millisecond of it, see key_state).
+#include <array>
+#include <chrono>
+
 #include <X11/Xlib.h>
 
 #include "win32/win32.h"
@@ -37,7 +41,30 @@ unsigned button_mask(int vk) {
   }
 }
 
-bool any_held(const char keys[32], const KeycodeMap& map, int vk) {
+// How long one keymap reply serves the calls of its thread. A poller asks for several keys
+// at one moment; on Windows each call reads a key state table that the system updates as
+// input arrives, so an answer from a reply under a millisecond old tells nothing a call
+// there could not see. Input that this process sent since the reply, on any thread, makes
+// the next call ask anew, so its own key presses and releases are never missed. It spares a
+// round trip to the server per key.
+constexpr auto KEY_STATE_REUSE = std::chrono::milliseconds(1);
+
+const std::array<char, 32>& key_state(Connection& connection) {
+  KeyStateReply& reply = connection.key_state;
+  const auto now = std::chrono::steady_clock::now();
+  const unsigned long sent = input_sent();
+  if (reply.valid && reply.input_sent == sent && now - reply.taken < KEY_STATE_REUSE)
+    return reply.keys;
+  Display* display = connection.display.get();
+  XQueryKeymap(display, reply.keys.data());
+  connection.keys.refresh(display);
+  reply.taken = now;
+  reply.input_sent = sent;
+  reply.valid = true;
+  return reply.keys;
+}
+
+bool any_held(const std::array<char, 32>& keys, const KeycodeMap& map, int vk) {
   for (const KeyPair& row : key_table()) {
     if (static_cast<int>(row.vk) != vk) continue;
     for (KeyCode code : map.keycodes_of(row.keysym))
@@ -68,10 +95,7 @@ BOOL GetCursorPos(POINT* point) {
 SHORT GetAsyncKeyState(int vk) {
   Connection* connection = thread_connection();
   if (!connection) return 0;
-  Display* display = connection->display.get();
-  if (unsigned mask = button_mask(vk)) return (query_pointer(display).mask & mask) ? KEY_DOWN : 0;
-  char keys[32];
-  XQueryKeymap(display, keys);
-  connection->keys.refresh(display);
-  return any_held(keys, connection->keys, vk) ? KEY_DOWN : 0;
+  if (unsigned mask = button_mask(vk))
+    return (query_pointer(connection->display.get()).mask & mask) ? KEY_DOWN : 0;
+  return any_held(key_state(*connection), connection->keys, vk) ? KEY_DOWN : 0;
 }
