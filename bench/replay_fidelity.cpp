@@ -269,8 +269,10 @@ int main() {
 
   report("varnoll replay", events, ours);
   report("xdotool chained", events, theirs);
-  std::printf("program CPU during the replay: %.0f ms over %.1f s (%.1f ms/s; idle %.1f ms/s)\n",
-              cpu * 1000.0, wall, cpu * 1000.0 / wall, idle_per_s * 1000.0);
+  std::printf("program CPU during the replay: %.0f ms over %.1f s (%.1f ms/s; idle %.1f ms/s, so"
+              " the replay costs about %.1f ms/s)\n",
+              cpu * 1000.0, wall, cpu * 1000.0 / wall, idle_per_s * 1000.0,
+              (cpu / wall - idle_per_s) * 1000.0);
   std::printf("load %s\n", bench::loadavg().c_str());
   std::fflush(nullptr);
   std::exit(0);  // runs the handler that stops the private X server
