@@ -7,9 +7,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
-#include <fstream>
 #include <memory>
-#include <sstream>
 #include <string>
 #include <thread>
 #include <vector>
@@ -18,6 +16,7 @@
 
 #include "automation/input.h"
 #include "core/varnoll.h"
+#include "figures.h"
 #include "support/program.h"
 #include "support/record_observer.h"
 #include "support/xvfb.h"
@@ -100,25 +99,6 @@ Figures xdotool_run(std::size_t clicks) {
   return measure(observer, clicks);
 }
 
-// utime + stime of a process, in seconds.
-double cpu_seconds(pid_t pid) {
-  std::string path = "/proc/";
-  path += std::to_string(pid);
-  path += "/stat";
-  std::ifstream in(path);
-  std::string line;
-  std::getline(in, line);
-  // The command name may hold blanks; the fields after it are plain.
-  std::istringstream rest(line.substr(line.rfind(')') + 2));
-  std::string field;
-  unsigned long long utime = 0, stime = 0;
-  for (int i = 3; i <= 15 && rest >> field; ++i) {
-    if (i == 14) utime = std::stoull(field);
-    if (i == 15) stime = std::stoull(field);
-  }
-  return static_cast<double>(utime + stime) / static_cast<double>(sysconf(_SC_CLK_TCK));
-}
-
 void idle_cpu(const std::string& display) {
   testsupport::TempDir dir("varnoll-bench");
   const auto exe = testsupport::install_program(dir.path() / "Varnoll");
@@ -130,10 +110,10 @@ void idle_cpu(const std::string& display) {
   }
   std::this_thread::sleep_for(std::chrono::seconds(2));  // let start-up settle
   constexpr double kSeconds = 10.0;
-  const double before = cpu_seconds(program.pid());
+  const double before = bench::process_cpu(program.pid());
   const auto t0 = Clock::now();
   std::this_thread::sleep_for(std::chrono::duration<double>(kSeconds));
-  const double used = cpu_seconds(program.pid()) - before;
+  const double used = bench::process_cpu(program.pid()) - before;
   const double wall = std::chrono::duration<double>(Clock::now() - t0).count();
   std::printf("idle CPU of the program: %.1f ms per second (%.3f s CPU over %.1f s, "
               "clock tick %ld/s)\n",
