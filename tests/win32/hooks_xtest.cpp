@@ -285,10 +285,8 @@ TEST_F(Hooks, SeeTheLayersOwnInputFromAnotherThread) {
   keybd_event(0xA1, 0, KEYEVENTF_KEYUP, 0);
   keybd_event(0x7C, 0, 0, 0);  // F13, which the test server's layout lacks
   keybd_event(0x7C, 0, KEYEVENTF_KEYUP, 0);
-  // Input is queued without a reply; the server passes what it recorded on to the hooks
-  // once it sends output to any client, here the reply to this query.
-  POINT p;
-  GetCursorPos(&p);
+  // Queued without a reply, and nothing else asks the server anything: the hooks are told
+  // all the same.
   std::vector<Want> want = {
       {WM_MOUSEMOVE, 123, 456},       {WM_RBUTTONDOWN, 123, 456}, {WM_RBUTTONUP, 123, 456},
       {WM_KEYDOWN, -1, -1, 0xA1},     {WM_KEYUP, -1, -1, 0xA1},
