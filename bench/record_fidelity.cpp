@@ -3,7 +3,7 @@
 // against the gap between the server's stamps of the same two events (seen through RECORD),
 // on the bare desktop and with a window under the pointer that takes the input.
 //
-// Run: build/bench/bench_record_fidelity [repeats]   (default 2000, 2 ms apart)
+// Run: build/bench/bench_record_fidelity [repeats [spacing in ms]]   (default 2000, 2 ms)
 #include <chrono>
 #include <cmath>
 #include <cstdio>
@@ -32,7 +32,7 @@ using testsupport::DeviceRecord;
 // the pointer on the root window above the probe.
 constexpr int kProbeX = 700, kProbeY = 500, kProbeSize = 400;
 constexpr POINT kBare{1000, 200}, kOnProbe{900, 700};
-constexpr int kSpacingMs = 2;
+int kSpacingMs = 2;  // the second argument sets it
 
 struct Scenario {
   const char* name;
@@ -140,6 +140,7 @@ void run(Varnoll& v, testsupport::ProbeWindow& probe, const Scenario& s, int rep
 
 int main(int argc, char** argv) {
   const int repeats = argc > 1 ? std::max(2, std::atoi(argv[1])) : 2000;
+  if (argc > 2) kSpacingMs = std::max(0, std::atoi(argv[2]));
   const std::string display = testsupport::ensure_display();
   std::printf("private X server %s; %d presses and releases each, %d ms apart; load %s\n",
               display.c_str(), repeats, kSpacingMs, bench::loadavg().c_str());

@@ -33,8 +33,9 @@ class RecordSession {
   std::array<int, 2> fds() const;
 
   // Appends what the server has recorded so far; waits for no input, only for the server
-  // to answer a few round trips.
-  void read(std::vector<DeviceEvent>& out);
+  // to answer a few round trips. True when it stopped short: call again soon, although no
+  // descriptor may be ready.
+  bool read(std::vector<DeviceEvent>& out);
 
   // The control connection, for queries, and its keyboard mapping, kept current.
   Display* control() const { return control_.get(); }
