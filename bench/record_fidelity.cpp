@@ -17,7 +17,7 @@
 #include <X11/keysym.h>
 
 #include "core/varnoll.h"
-#include "figures.h"
+#include "bench_support.h"
 #include "support/probe_window.h"
 #include "support/record_observer.h"
 #include "support/xvfb.h"
@@ -81,8 +81,8 @@ void run(Varnoll& v, testsupport::ProbeWindow& probe, const Scenario& s, int rep
   testsupport::RecordObserver observer;
   v.v_rec_moves.set(false);
   v.start_record();
-  const std::string task = "/proc/self/task/" + std::to_string(v.record_thread_id.load()) + "/stat";
-  const double cpu0 = bench::cpu_seconds(task);
+  const long task = static_cast<long>(v.record_thread_id.load());
+  const double cpu0 = bench::thread_cpu_seconds(task);
   const auto t0 = std::chrono::steady_clock::now();
   std::string command = s.keys ? "xdotool key --repeat " : "xdotool click --repeat ";
   command += std::to_string(repeats) + " --delay " + std::to_string(kSpacingMs);
@@ -95,7 +95,7 @@ void run(Varnoll& v, testsupport::ProbeWindow& probe, const Scenario& s, int rep
   // poll comes every 30 ms.
   std::this_thread::sleep_for(200ms);
   const double wall = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
-  const double cpu = bench::cpu_seconds(task) - cpu0;
+  const double cpu = bench::thread_cpu_seconds(task) - cpu0;
   v.stop_record();
   std::vector<MacroEvent> got;
   {

@@ -22,7 +22,7 @@
 #include <X11/keysym.h>
 
 #include "core/varnoll.h"
-#include "figures.h"
+#include "bench_support.h"
 #include "support/probe_window.h"
 #include "support/program.h"
 #include "support/record_observer.h"
@@ -241,19 +241,19 @@ int main() {
   click(origin, layout.load);
   probe.focus();  // the replayed keys go to the probe
 
-  const double cpu_idle0 = bench::process_cpu(program.pid());
+  const double cpu_idle0 = bench::cpu_seconds(program.pid());
   std::this_thread::sleep_for(2s);
-  const double idle_per_s = (bench::process_cpu(program.pid()) - cpu_idle0) / 2.0;
+  const double idle_per_s = (bench::cpu_seconds(program.pid()) - cpu_idle0) / 2.0;
 
   std::vector<Time> ours;
   double cpu = 0, wall = 1;
   {
     testsupport::RecordObserver observer;
-    const double cpu0 = bench::process_cpu(program.pid());
+    const double cpu0 = bench::cpu_seconds(program.pid());
     const auto t0 = std::chrono::steady_clock::now();
     click(origin, layout.play);
     std::this_thread::sleep_for(std::chrono::duration<double>(events.back().t + 1.0));
-    cpu = bench::process_cpu(program.pid()) - cpu0;
+    cpu = bench::cpu_seconds(program.pid()) - cpu0;
     wall = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
     ours = match(events, observer.events(), key);
   }

@@ -36,7 +36,7 @@ void Varnoll::refresh_status() {
     key = "wait";
     colour = GOLD;
   }
-  root.configure(status_lbl, {"-text", L(key), "-fg", colour});
+  root.configure_changed(status_lbl, {"-text", L(key), "-fg", colour});  // redrawn only on a change
 }
 
 void Varnoll::tick() {
@@ -60,8 +60,10 @@ void Varnoll::tick() {
   } catch (...) {
     return;  // without a time reading there is nothing to show; the next step tries again
   }
+  // A label set to the text it shows already would only be redrawn: that is skipped, and
+  // most steps change nothing but the clock, once a second.
   auto show = [this](const std::string& path, const std::string& text) {
-    if (!path.empty()) root.configure(path, {"-text", text});
+    if (!path.empty()) root.configure_changed(path, {"-text", text});
   };
 
   step([&] { show(clock_lbl, local.clock); });

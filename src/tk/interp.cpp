@@ -8,6 +8,8 @@
 #include <unistd.h>  // F_OK
 #include <tk.h>
 
+#include "tk/notifier.h"
+
 namespace tk {
 
 Word::Word(double n) {
@@ -49,6 +51,9 @@ std::string text_of(Tcl_Obj* obj) {
 // Tcl's objects need its subsystems up, with or without an interpreter.
 void ensure_tcl() {
   static const bool once = [] {
+#ifndef _WIN32
+    install_notifier();
+#endif
     Tcl_FindExecutable(nullptr);
     return true;
   }();
@@ -242,6 +247,16 @@ void Root::configure(const std::string& path, const Words& options) {
 
 std::string Root::cget(const std::string& path, std::string_view option) {
   return eval({path, "cget", option});
+}
+
+void Root::configure_changed(const std::string& path, const Words& options) {
+  Words changed;
+  for (std::size_t i = 0; i + 1 < options.size(); i += 2)
+    if (cget(path, options[i].text()) != options[i + 1].text()) {
+      changed.push_back(options[i]);
+      changed.push_back(options[i + 1]);
+    }
+  if (!changed.empty()) configure(path, changed);
 }
 
 void Root::pack(const std::string& path, const Words& options) {

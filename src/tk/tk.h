@@ -85,6 +85,10 @@ class Root {
   // Widget helpers: `configure(path, {"-text", t})` and friends, for readable builders.
   void configure(const std::string& path, const Words& options);
   std::string cget(const std::string& path, std::string_view option);
+  // `configure` of only those options whose value differs from the widget's current one,
+  // and no call at all when none does. A widget redraws after every configure, also one
+  // that sets what it already has; skipping that changes nothing anyone can see.
+  void configure_changed(const std::string& path, const Words& options);
   void pack(const std::string& path, const Words& options = {});
   bool exists(const std::string& path);
   // A fresh child path name under `parent` (".c3", ".body.c4").

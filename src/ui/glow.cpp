@@ -13,13 +13,16 @@ void Varnoll::glow_loop() {
     std::string_view colour = GLOW[static_cast<std::size_t>(_glow_i)];
     const std::pair<const std::string*, bool> rings[] = {
         {&btn_start, clicking.load()}, {&btn_rec, recording.load()}, {&btn_play, playing.load()}};
+    // Only what changes is set: a button redraws on every configure, and three unlit ones
+    // redrawn eight times a second were most of what the idle window cost. The rings look
+    // the same either way.
     for (const auto& [button, lit] : rings) {
       if (button->empty()) continue;  // not built
       if (lit)
-        root.configure(*button, {"-highlightthickness", 3, "-highlightbackground", colour,
-                                 "-highlightcolor", colour});
+        root.configure_changed(*button, {"-highlightthickness", 3, "-highlightbackground",
+                                         colour, "-highlightcolor", colour});
       else
-        root.configure(*button, {"-highlightthickness", 0});
+        root.configure_changed(*button, {"-highlightthickness", 0});
     }
   } catch (...) {
     // A failed step leaves the rings as they are; the next one tries again.

@@ -9,6 +9,7 @@
 #include "app.h"
 #include "automation/clock_text.h"
 #include "core/tables.h"
+#include "support/configure_spy.h"
 
 namespace {
 
@@ -175,6 +176,35 @@ TEST_F(ClockTest, StatusLineFollowsTheScheduleSwitchWhileIdle) {
   apptest::app().root->configure(v.status_lbl, {"-text", "marker"});
   tick_at(at(9, 0, 1));  // a run renders its own status; the clock leaves it alone
   EXPECT_EQ(text_of(v.status_lbl), "marker");
+}
+
+// A label set to the text it already shows would be redrawn for nothing: an idle step
+// touches the clock once a second and the rest only when their text changes.
+TEST_F(ClockTest, AnIdleStepSetsOnlyTheLabelsWhoseTextChanges) {
+  v.count = 3;
+  tick_at(at(9, 0, 0));
+  tk::Root& root = *apptest::app().root;
+  testsupport::ConfigureSpy clock(root, v.clock_lbl), date(root, v.date_lbl),
+      clicks(root, v.clicks_lbl), status(root, v.status_lbl);
+  auto calls = [&] {
+    return clock.calls().size() + date.calls().size() + clicks.calls().size() +
+           status.calls().size();
+  };
+  tick_at(at(9, 0, 0.5));
+  EXPECT_EQ(calls(), 0u);
+  tick_at(at(9, 0, 1));
+  EXPECT_EQ(clock.calls().size(), 1u);
+  EXPECT_EQ(text_of(v.clock_lbl), "09:00:01");
+  EXPECT_EQ(calls(), 1u);
+  v.count = 4;
+  tick_at(at(9, 0, 1.5));
+  EXPECT_EQ(text_of(v.clicks_lbl), "4");
+  EXPECT_EQ(calls(), 2u);
+  v.v_sched_on.set(true);
+  tick_at(at(9, 0, 1.9));
+  EXPECT_EQ(text_of(v.status_lbl), "Waiting for time ...");
+  EXPECT_EQ(status.calls().size(), 1u);
+  v.v_sched_on.set(false);
 }
 
 TEST_F(ClockTest, AStepThatFailsPartWayStillDoesTheRest) {

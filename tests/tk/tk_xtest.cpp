@@ -6,6 +6,7 @@
 #include <thread>
 #include <vector>
 
+#include "support/configure_spy.h"
 #include "support/xvfb.h"
 #include "tk/tk.h"
 
@@ -115,6 +116,21 @@ TEST(TkCommands, CommandsGetArgumentsAndErrorsEndOnlyThatCall) {
   EXPECT_THROW(root().eval({"t_fail"}), tk::Error);
   root().eval({"t_cmd", "still works"});
   EXPECT_EQ(got, (std::vector<std::string>{"still works"}));
+}
+
+// A configure redraws the widget even when it changes nothing; one that would set only
+// what the widget already has is not made at all.
+TEST(TkWidgets, ConfigureChangedSetsOnlyWhatDiffers) {
+  root().eval({"label", ".t_spied", "-text", "a", "-fg", "#102030", "-bd", 2});
+  testsupport::ConfigureSpy spy(root(), ".t_spied");
+  root().configure_changed(".t_spied", {"-text", "a", "-fg", "#102030", "-bd", 2});
+  EXPECT_TRUE(spy.calls().empty());
+  root().configure_changed(".t_spied", {"-text", "b c", "-fg", "#102030", "-bd", 3});
+  EXPECT_EQ(spy.calls(), std::vector<std::string>{".t_spied configure -text {b c} -bd 3"});
+  EXPECT_EQ(root().cget(".t_spied", "-text"), "b c");
+  EXPECT_EQ(root().cget(".t_spied", "-bd"), "3");
+  EXPECT_THROW(root().configure_changed(".t_spied", {"-nosuchoption", "x"}), tk::Error);
+  root().eval({"destroy", ".t_spied"});
 }
 
 TEST(TkTimers, AfterRunsOnceAndAFailingStepDoesNotStopTheLoop) {

@@ -1,4 +1,5 @@
 // Always on top and the glow ring, driven by the real timers of the running window.
+#include "support/configure_spy.h"
 #include "support/program.h"
 #include "ui/ui_fixture.h"
 
@@ -131,6 +132,38 @@ TEST(GlowRing, PhaseRunsThroughTheColoursAndOnlyActiveButtonsAreLit) {
   next_phase();
   EXPECT_EQ(opt(app().btn_start, "-highlightthickness"), "0");
   EXPECT_EQ(opt(app().btn_stop, "-highlightthickness"), opt(app().btn_getpos, "-highlightthickness"));
+}
+
+// A button redraws on every configure: a step sets only what changes, so unlit buttons
+// cost nothing and a lit one gets its new colour alone.
+TEST(GlowRing, AStepSetsOnlyTheOptionsThatChange) {
+  app();
+  next_phase();
+  testsupport::ConfigureSpy start(root(), app().btn_start), rec(root(), app().btn_rec),
+      play(root(), app().btn_play);
+  for (int i = 0; i < 3; ++i) next_phase();
+  EXPECT_TRUE(start.calls().empty());
+  EXPECT_TRUE(rec.calls().empty());
+  EXPECT_TRUE(play.calls().empty());
+
+  app().clicking = true;
+  next_phase();
+  ASSERT_EQ(start.calls().size(), 1u);
+  EXPECT_NE(start.calls()[0].find("-highlightthickness 3"), std::string::npos);
+  start.clear();
+  const int phase = next_phase();
+  ASSERT_EQ(start.calls().size(), 1u);
+  const std::string colour(GLOW[phase]);
+  EXPECT_EQ(start.calls()[0], app().btn_start + " configure -highlightbackground " + colour +
+                                  " -highlightcolor " + colour);
+  start.clear();
+  app().clicking = false;
+  next_phase();
+  next_phase();
+  EXPECT_EQ(start.calls(),
+            std::vector<std::string>{app().btn_start + " configure -highlightthickness 0"});
+  EXPECT_TRUE(rec.calls().empty());
+  EXPECT_TRUE(play.calls().empty());
 }
 
 TEST(GlowRing, AFailingStepDoesNotStopTheTimer) {

@@ -97,6 +97,21 @@ TEST_F(State, KeyStateSeesAKeyHeldByAnotherProcess) {
   }
 }
 
+// A thread's first call finds a key that was down before it asked, and its later calls
+// follow what another process does with it without asking the server again.
+TEST_F(State, KeyStateOfANewThreadAndAfterwards) {
+  xdotool({"keydown", "F4"});
+  std::thread([] {
+    EXPECT_TRUE(down(0x73));
+    xdotool({"keyup", "F4"});
+    EXPECT_FALSE(down(0x73));
+    xdotool({"keydown", "F4"});
+    EXPECT_TRUE(down(0x73));
+    xdotool({"keyup", "F4"});
+    EXPECT_FALSE(down(0x73));
+  }).join();
+}
+
 struct OwnCase {
   BYTE vk;
   HeldCase want;

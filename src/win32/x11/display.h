@@ -1,9 +1,8 @@
 // X connections of the layer. Each belongs to the thread that opened it; none is Tk's.
 #pragma once
 
-#include <array>
-#include <chrono>
 #include <memory>
+#include <mutex>
 
 #include <X11/Xlib.h>
 
@@ -19,20 +18,16 @@ using DisplayPtr = std::unique_ptr<Display, DisplayCloser>;
 // A new connection to $DISPLAY; empty when none can be opened.
 DisplayPtr open_display();
 
-// A keymap reply (XQueryKeymap), when it arrived and how much input the process had sent by
-// then (see input_sent).
-struct KeyStateReply {
-  std::array<char, 32> keys{};
-  std::chrono::steady_clock::time_point taken;
-  unsigned long input_sent = 0;
-  bool valid = false;
-};
+// libXi keeps one list of the connections that use it, shared by all threads, and drops it
+// with the last one closed. Held around a connection's first XInput call and around every
+// close (the closer takes it), so that a connection taking up XInput never meets that list
+// half gone.
+std::mutex& xinput_lock();
 
 struct Connection {
   DisplayPtr display;
   bool xtest = false;
   KeycodeMap keys;
-  KeyStateReply key_state;  // kept by GetAsyncKeyState
 };
 
 // The calling thread's connection, opened on first use and closed when the thread ends.

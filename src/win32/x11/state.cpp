@@ -1,12 +1,13 @@
-// The pointer and key state, as the server sees it at the moment of the call (the key state:
-// within a millisecond of it, see key_state).
-#include <array>
+// The pointer and key state, as the server sees it at the moment of the call.
+#include <algorithm>
 #include <chrono>
+#include <memory>
 
 #include <X11/Xlib.h>
 
 #include "win32/win32.h"
 #include "win32/x11/display.h"
+#include "win32/x11/key_watch.h"
 #include "win32/x11/keymap.h"
 
 namespace win32::x11 {
@@ -41,30 +42,56 @@ unsigned button_mask(int vk) {
   }
 }
 
-// How long one keymap reply serves the calls of its thread. A poller asks for several keys
-// at one moment; on Windows each call reads a key state table that the system updates as
-// input arrives, so an answer from a reply under a millisecond old tells nothing a call
-// there could not see. Input that this process sent since the reply, on any thread, makes
-// the next call ask anew, so its own key presses and releases are never missed. It spares a
-// round trip to the server per key.
+// GetAsyncKeyState's view of the keys, one per thread. With a key watch, a poll of several
+// keys makes no round trip to the server at all; a keymap reply is asked for only at the
+// start and after this process has sent input on any thread since the last one: the reply
+// comes on the thread's own connection, after what the thread itself sent, so its own key
+// presses and releases are never missed, and the watch then carries it on. Input of other
+// clients shows once the server has sent its events, as on Windows once the system has
+// taken it from its input queue. The watch's events pile up while its thread makes no calls;
+// the callers here (the hotkey poller) ask every 30 ms.
+struct KeyState {
+  std::unique_ptr<KeyWatch> watch;
+  bool watch_tried = false;
+  bool answered = false;
+  unsigned long input_sent = 0;  // by the process, when the last keymap reply came
+  std::chrono::steady_clock::time_point looked;  // at the server's news, the last time
+  KeyBits keys{};
+};
+thread_local KeyState this_thread_keys;
+
+// Calls of one thread less than this apart, with no input of the process between them, are
+// answered from one look at the server's news: a poller asks for several keys at one
+// moment, and Windows too answers from a key state table that is only as new as the input
+// the system has taken in so far.
 constexpr auto KEY_STATE_REUSE = std::chrono::milliseconds(1);
 
-const std::array<char, 32>& key_state(Connection& connection) {
-  KeyStateReply& reply = connection.key_state;
+const KeyBits& key_state(Connection& connection) {
+  KeyState& state = this_thread_keys;
+  if (!state.watch_tried) {
+    state.watch = KeyWatch::open();
+    state.watch_tried = true;
+  }
   const auto now = std::chrono::steady_clock::now();
   const unsigned long sent = input_sent();
-  if (reply.valid && reply.input_sent == sent && now - reply.taken < KEY_STATE_REUSE)
-    return reply.keys;
+  const bool own_input = !state.answered || state.input_sent != sent;
+  if (!own_input && now - state.looked < KEY_STATE_REUSE) return state.keys;
   Display* display = connection.display.get();
-  XQueryKeymap(display, reply.keys.data());
+  if (!state.watch || own_input) {
+    XQueryKeymap(display, state.keys.data());
+    state.input_sent = sent;
+    state.answered = true;
+    if (state.watch) state.watch->reset(state.keys);
+  }
   connection.keys.refresh(display);
-  reply.taken = now;
-  reply.input_sent = sent;
-  reply.valid = true;
-  return reply.keys;
+  if (state.watch) state.keys = state.watch->keys();
+  state.looked = now;
+  return state.keys;
 }
 
-bool any_held(const std::array<char, 32>& keys, const KeycodeMap& map, int vk) {
+bool any_held(const KeyBits& keys, const KeycodeMap& map, int vk) {
+  // Most polls find no key down at all: then there is nothing to look up in the mapping.
+  if (std::all_of(keys.begin(), keys.end(), [](char bits) { return bits == 0; })) return false;
   for (const KeyPair& row : key_table()) {
     if (static_cast<int>(row.vk) != vk) continue;
     for (KeyCode code : map.keycodes_of(row.keysym))
