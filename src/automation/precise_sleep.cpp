@@ -31,10 +31,11 @@ WakeDelays& delays_for(std::int64_t ns) {
   return wake_delays[std::min(range, kRanges - 1)];
 }
 
-// A little more than the usual delay: most sleeps end on time, and the spin stays short.
+// The usual delay and six deviations more: wake-ups come late in a long tail, and with four
+// one sleep in thirty still ended late here; six cost about a tenth more spinning.
 std::int64_t spin_before_end(const WakeDelays& d) {
   const std::int64_t spin = d.mean.load(std::memory_order_relaxed) +
-                            4 * d.deviation.load(std::memory_order_relaxed);
+                            6 * d.deviation.load(std::memory_order_relaxed);
   return std::clamp(spin, kMinSpinNs, kMaxSpinNs);
 }
 
