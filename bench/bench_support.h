@@ -20,6 +20,14 @@ inline double quantile(std::vector<double> v, double q) {
   return v[std::clamp<std::size_t>(rank, 1, v.size()) - 1];
 }
 
+struct Spread {
+  double median = 0, p99 = 0, max = 0;
+};
+
+inline Spread spread(const std::vector<double>& v) {
+  return {quantile(v, 0.5), quantile(v, 0.99), quantile(v, 1.0)};
+}
+
 // The first three fields of /proc/loadavg: the machine is shared, so every figure goes
 // with the load it was taken under.
 inline std::string loadavg() {
@@ -43,6 +51,14 @@ inline double cpu_seconds(pid_t pid) {
     if (in >> ns) total += static_cast<double>(ns) / 1e9;
   }
   return total;
+}
+
+// CPU time of one thread of this process so far, in seconds (its id as gettid gives it).
+inline double thread_cpu_seconds(long tid) {
+  std::ifstream in("/proc/self/task/" + std::to_string(tid) + "/schedstat");
+  unsigned long long ns = 0;
+  in >> ns;
+  return static_cast<double>(ns) / 1e9;
 }
 
 // The resident set of a process, in KiB; 0 when it cannot be read.

@@ -12,6 +12,8 @@
 #include <thread>
 #include <vector>
 
+#include <X11/extensions/XTest.h>
+
 #include "support/probe_window.h"
 #include "support/xvfb.h"
 #include "win32/win32.h"
@@ -283,10 +285,8 @@ TEST_F(Hooks, SeeTheLayersOwnInputFromAnotherThread) {
   keybd_event(0xA1, 0, KEYEVENTF_KEYUP, 0);
   keybd_event(0x7C, 0, 0, 0);  // F13, which the test server's layout lacks
   keybd_event(0x7C, 0, KEYEVENTF_KEYUP, 0);
-  // Input is queued without a reply; the server passes what it recorded on to the hooks
-  // once it sends output to any client, here the reply to this query.
-  POINT p;
-  GetCursorPos(&p);
+  // Queued without a reply, and nothing else asks the server anything: the hooks are told
+  // all the same.
   std::vector<Want> want = {
       {WM_MOUSEMOVE, 123, 456},       {WM_RBUTTONDOWN, 123, 456}, {WM_RBUTTONUP, 123, 456},
       {WM_KEYDOWN, -1, -1, 0xA1},     {WM_KEYUP, -1, -1, 0xA1},
@@ -326,6 +326,33 @@ TEST_F(Hooks, NeverHoldInputBack) {
   EXPECT_LT(std::chrono::steady_clock::now() - start, busy_time / 2);
   EXPECT_EQ(hook_log.all().size(), 1u) << "the thread is still busy";
   EXPECT_EQ(hook_log.wait_for_count(5).size(), 5u) << "and is told afterwards";
+}
+
+// The server passes recorded input on only when it writes to some client; on a desktop
+// where no window takes the input and no client asks anything, the hooks must be told all
+// the same, and of every event the server handled at once, not just the first.
+TEST_F(Hooks, AreToldOfInputWhileTheServerIsOtherwiseQuiet) {
+  Display* sender = XOpenDisplay(nullptr);
+  ASSERT_NE(sender, nullptr);
+  XTestFakeMotionEvent(sender, -1, 7, 9, 0);  // the root window, nobody's input
+  XSync(sender, False);
+  HookThread hooks;
+  XTestFakeMotionEvent(sender, -1, 5, 6, 0);
+  XFlush(sender);
+  expect_seen(hook_log.wait_for_count(1), {{WM_MOUSEMOVE, 5, 6}}, hooks.id());
+  hook_log.clear();
+  // Press and release in one go, and nothing asked of the server afterwards.
+  XTestFakeButtonEvent(sender, 3, True, 0);
+  XTestFakeButtonEvent(sender, 3, False, 0);
+  XTestFakeButtonEvent(sender, 1, True, 0);
+  XTestFakeButtonEvent(sender, 1, False, 0);
+  XFlush(sender);
+  expect_seen(hook_log.wait_for_count(4),
+              {{WM_RBUTTONDOWN, 5, 6}, {WM_RBUTTONUP, 5, 6}, {WM_LBUTTONDOWN, 5, 6},
+               {WM_LBUTTONUP, 5, 6}},
+              hooks.id());
+  EXPECT_EQ(hooks.quit(), 0);
+  XCloseDisplay(sender);
 }
 
 TEST_F(Hooks, CanBeRemovedAndInstalledAgain) {

@@ -27,7 +27,14 @@ std::unique_ptr<Connection> connect() {
 }  // namespace
 
 void DisplayCloser::operator()(Display* display) const {
-  if (display) XCloseDisplay(display);
+  if (!display) return;
+  std::lock_guard guard(xinput_lock());
+  XCloseDisplay(display);
+}
+
+std::mutex& xinput_lock() {
+  static auto* lock = new std::mutex;  // never destroyed: threads left at exit may close
+  return *lock;
 }
 
 DisplayPtr open_display() {

@@ -2,6 +2,7 @@
 #pragma once
 
 #include <memory>
+#include <mutex>
 
 #include <X11/Xlib.h>
 
@@ -16,6 +17,12 @@ using DisplayPtr = std::unique_ptr<Display, DisplayCloser>;
 
 // A new connection to $DISPLAY; empty when none can be opened.
 DisplayPtr open_display();
+
+// libXi keeps one list of the connections that use it, shared by all threads, and drops it
+// with the last one closed. Held around a connection's first XInput call and around every
+// close (the closer takes it), so that a connection taking up XInput never meets that list
+// half gone.
+std::mutex& xinput_lock();
 
 struct Connection {
   DisplayPtr display;

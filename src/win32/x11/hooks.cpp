@@ -147,21 +147,22 @@ bool start_session(ThreadHooks& t) {
 
 }  // namespace
 
-int hook_fd() {
-  return this_thread.session ? this_thread.session->fd() : -1;
+std::array<int, 2> hook_fds() {
+  return this_thread.session ? this_thread.session->fds() : std::array<int, 2>{-1, -1};
 }
 
-void deliver_hooks() {
+bool deliver_hooks() {
   ThreadHooks& t = this_thread;
-  if (!t.session) return;
-  t.session->read(t.pending);
+  if (!t.session) return false;
+  const bool more = t.session->read(t.pending);
   std::vector<DeviceEvent> batch;
   batch.swap(t.pending);
   std::uint64_t generation = t.generation;
   for (const DeviceEvent& e : batch) {
-    if (!t.session || t.generation != generation) return;  // unhooked during the batch
+    if (!t.session || t.generation != generation) return false;  // unhooked during the batch
     deliver(t, e);
   }
+  return more;
 }
 
 }  // namespace win32::x11

@@ -111,10 +111,11 @@ void clear_wake(int fd) {
   }
 }
 
-// Sleeps until something is posted or recorded; false when waiting itself failed.
-bool wait(int wake, int hooks) {
-  pollfd fds[2] = {{wake, POLLIN, 0}, {hooks, POLLIN, 0}};
-  int n = poll(fds, hooks >= 0 ? 2 : 1, -1);
+// Sleeps until something is posted or recorded, unless `look_again`; false when waiting
+// itself failed.
+bool wait(int wake, std::array<int, 2> hooks, bool look_again) {
+  pollfd fds[3] = {{wake, POLLIN, 0}, {hooks[0], POLLIN, 0}, {hooks[1], POLLIN, 0}};
+  int n = poll(fds, hooks[0] >= 0 ? 3 : 1, look_again ? 0 : -1);
   return n >= 0 || errno == EINTR;
 }
 
@@ -137,13 +138,13 @@ BOOL GetMessageW(MSG* msg, HWND hwnd, UINT filter_min, UINT filter_max) {
     clear_wake(queue->wake);
     // Input that happened before a message was posted reaches the hooks first, as on
     // Windows, where hook calls come before posted messages; a procedure may post, too.
-    deliver_hooks();
+    const bool more = deliver_hooks();
     if (take(*queue, filter_min, filter_max, *msg)) {
       msg->pt = POINT{0, 0};
       GetCursorPos(&msg->pt);
       return msg->message == WM_QUIT ? FALSE : TRUE;
     }
-    if (!wait(queue->wake, hook_fd())) return -1;
+    if (!wait(queue->wake, hook_fds(), more)) return -1;
   }
 }
 

@@ -2,6 +2,7 @@
 // connection of the calling thread's own.
 #pragma once
 
+#include <array>
 #include <memory>
 #include <vector>
 
@@ -27,11 +28,14 @@ class RecordSession {
   RecordSession(const RecordSession&) = delete;
   RecordSession& operator=(const RecordSession&) = delete;
 
-  // Ready to read when the server has sent more.
-  int fd() const;
+  // The data and the control connection: ready to read when the server has sent records,
+  // or news of input whose records it may still hold back.
+  std::array<int, 2> fds() const;
 
-  // Appends what the server has sent so far; never blocks.
-  void read(std::vector<DeviceEvent>& out);
+  // Appends what the server has recorded so far; waits for no input, only for the server
+  // to answer a few round trips. True when it stopped short: call again soon, although no
+  // descriptor may be ready.
+  bool read(std::vector<DeviceEvent>& out);
 
   // The control connection, for queries, and its keyboard mapping, kept current.
   Display* control() const { return control_.get(); }

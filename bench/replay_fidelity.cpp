@@ -1,0 +1,279 @@
+// How exactly a replay keeps its recorded times, as the X server sees them: a macro file of
+// 200 events over about 9.5 s with gaps from 1 ms to 2 s, loaded and played by the built
+// program, driven from outside as a user does (scroll, choose the macro, Load, Play). Each
+// event's lateness is its server stamp against its recorded time, both counted from the
+// first event; beside it one chained xdotool process plays the same events with sleeps.
+//
+// Run: build/bench/bench_replay_fidelity
+#include <chrono>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <memory>
+#include <random>
+#include <sstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include <X11/Xlib.h>
+#include <X11/keysym.h>
+
+#include "core/varnoll.h"
+#include "bench_support.h"
+#include "support/probe_window.h"
+#include "support/program.h"
+#include "support/record_observer.h"
+#include "support/xvfb.h"
+#include "tk/tk.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using namespace std::chrono_literals;
+using testsupport::DeviceRecord;
+
+// Replayed input lands in the probe, right of the program's window at the top left.
+constexpr int kProbeX = 700, kProbeY = 100, kProbeSize = 500;
+constexpr int kCycles = 40;  // of five events: move, press, release, key down, key up
+constexpr double kFirst = 0.5, kTotal = 9.5;
+constexpr double kMinGap = 0.001, kMaxGap = 2.0;
+
+[[noreturn]] void fail(const char* what) {
+  std::fprintf(stderr, "replay_fidelity: %s\n", what);
+  std::exit(1);
+}
+
+// Gaps spread evenly on a log scale from 1 ms to 2 s, shuffled, then scaled so the last
+// event falls at kTotal; every move goes to a position of its own.
+std::vector<MacroEvent> make_macro() {
+  const int n = kCycles * 5;
+  std::vector<double> gaps;
+  for (int i = 0; i < n - 1; ++i)
+    gaps.push_back(kMinGap * std::pow(kMaxGap / kMinGap, i / double(n - 2)));
+  std::mt19937 random(11);
+  std::shuffle(gaps.begin(), gaps.end(), random);
+  double sum = 0;
+  for (double g : gaps) sum += g;
+  for (double& g : gaps) g = std::clamp(g * (kTotal - kFirst) / sum, kMinGap, kMaxGap);
+  std::vector<MacroEvent> events;
+  double t = kFirst;
+  for (int c = 0; c < kCycles; ++c) {
+    const long long x = kProbeX + 20 + (c % 10) * 45, y = kProbeY + 20 + (c / 10) * 110;
+    auto next = [&] { return t += gaps[events.size() - 1]; };
+    events.push_back(MacroEvent::mouse(c == 0 ? t : next(), "move", "", x, y));
+    events.push_back(MacroEvent::mouse(next(), "down", "L", x, y));
+    events.push_back(MacroEvent::mouse(next(), "up", "L", x, y));
+    events.push_back(MacroEvent::key(next(), 'A', true));
+    events.push_back(MacroEvent::key(next(), 'A', false));
+  }
+  return events;
+}
+
+void write_macro(const fs::path& file, const std::vector<MacroEvent>& events) {
+  std::ofstream out(file, std::ios::binary);
+  out << "{\"events\": [";
+  char t[32];
+  for (std::size_t i = 0; i < events.size(); ++i) {
+    const MacroEvent& e = events[i];
+    std::snprintf(t, sizeof t, "%.6f", e.t);
+    out << (i ? ", " : "") << "{\"t\": " << t;
+    if (e.kind == 'm')
+      out << ", \"k\": \"m\", \"a\": \"" << e.a << "\", \"b\": \"" << e.b << "\", \"x\": " << e.x
+          << ", \"y\": " << e.y << "}";
+    else
+      out << ", \"k\": \"k\", \"vk\": " << e.vk << ", \"down\": " << (e.down ? "true" : "false")
+          << "}";
+  }
+  out << "]}";
+}
+
+// The same events as one xdotool command line: a sleep before each event, as the replay
+// waits out each gap.
+std::string xdotool_chain(const std::vector<MacroEvent>& events) {
+  std::ostringstream cmd;
+  cmd << "xdotool";
+  double prev = 0;
+  for (const MacroEvent& e : events) {
+    cmd << " sleep " << std::fixed << (e.t - prev);
+    prev = e.t;
+    if (e.kind == 'm' && e.a == "move")
+      cmd << " mousemove " << e.x << " " << e.y;
+    else if (e.kind == 'm')
+      cmd << (e.a == "down" ? " mousedown 1" : " mouseup 1");
+    else
+      cmd << (e.down ? " keydown --delay 0 a" : " keyup --delay 0 a");  // no 12 ms of its own
+  }
+  return cmd.str();
+}
+
+// Each macro event's server event, in order: the first one after the previous match that
+// fits (a replayed button change may bring a move to its own spot along).
+std::vector<Time> match(const std::vector<MacroEvent>& events,
+                        const std::vector<DeviceRecord>& seen, unsigned key) {
+  std::vector<Time> stamps;
+  std::size_t j = 0;
+  for (const MacroEvent& e : events) {
+    for (; j < seen.size(); ++j) {
+      const DeviceRecord& r = seen[j];
+      bool fits;
+      if (e.kind == 'k')
+        fits = r.type == (e.down ? KeyPress : KeyRelease) && r.detail == key;
+      else if (e.a == "move")
+        fits = r.type == MotionNotify && r.root_x == e.x && r.root_y == e.y;
+      else
+        fits = r.type == (e.a == "down" ? ButtonPress : ButtonRelease) && r.detail == 1;
+      if (fits) break;
+    }
+    if (j == seen.size()) break;
+    stamps.push_back(seen[j++].server_time);
+  }
+  return stamps;
+}
+
+void report(const char* who, const std::vector<MacroEvent>& events,
+            const std::vector<Time>& stamps) {
+  if (stamps.size() != events.size()) {
+    std::printf("%-16s only %zu of %zu events reached the server\n", who, stamps.size(),
+                events.size());
+    return;
+  }
+  std::vector<double> late;
+  for (std::size_t i = 0; i < events.size(); ++i)
+    late.push_back(static_cast<double>(stamps[i] - stamps[0]) -
+                   (events[i].t - events[0].t) * 1000.0);
+  const double recorded = (events.back().t - events.front().t) * 1000.0;
+  const double played = static_cast<double>(stamps.back() - stamps.front());
+  const bench::Spread s = bench::spread(late);
+  std::printf("%-16s lateness median %6.1f  p99 %6.1f  max %6.1f ms;  duration %.0f ms for %.0f"
+              " (%+.2f%%)\n",
+              who, s.median, s.p99, s.max, played, recorded, 100.0 * (played / recorded - 1));
+}
+
+unsigned keycode_of_a() {
+  Display* d = XOpenDisplay(nullptr);
+  const unsigned code = d ? XKeysymToKeycode(d, XK_a) : 0;
+  if (d) XCloseDisplay(d);
+  return code;
+}
+
+struct Spot {
+  int x, y;
+};
+
+struct Layout {
+  Spot combo, first_choice, load, play;
+};
+
+// Where the controls sit in a window scrolled to its end, read off a window of the same
+// program built in this process (same code, fonts and defaults), which is then hidden.
+Layout layout_of_program() {
+  static std::unique_ptr<tk::Root> root = tk::Root::create();
+  if (!root) fail("Tk did not start");
+  auto* v = new Varnoll(*root);  // never destroyed: its workers may outlive it
+  v->hotkey_running = false;     // the bench presses keys; this one must not act on them
+  root->update();
+  v->_wheel(-120 * 200);
+  root->update();
+  auto at = [&](const std::string& w, const char* what) {
+    return std::stoi(root->eval({"winfo", what, w})) - std::stoi(root->eval({"winfo", what, "."}));
+  };
+  auto centre = [&](const std::string& w) {
+    return Spot{at(w, "rootx") + std::stoi(root->eval({"winfo", "width", w})) / 2,
+                at(w, "rooty") + std::stoi(root->eval({"winfo", "height", w})) / 2};
+  };
+  Layout l{centre(v->macro_combo), {}, centre(v->btn_load), centre(v->btn_play)};
+  l.first_choice = {at(v->macro_combo, "rootx") + 15,
+                    at(v->macro_combo, "rooty") +
+                        std::stoi(root->eval({"winfo", "height", v->macro_combo})) + 9};
+  root->eval({"wm", "withdraw", "."});
+  root->update();
+  return l;
+}
+
+Spot window_origin(unsigned long window) {
+  std::istringstream shell(
+      testsupport::run("xdotool getwindowgeometry --shell " + std::to_string(window)));
+  Spot o{0, 0};
+  std::string line;
+  while (std::getline(shell, line)) {
+    if (line.rfind("X=", 0) == 0) o.x = std::stoi(line.substr(2));
+    if (line.rfind("Y=", 0) == 0) o.y = std::stoi(line.substr(2));
+  }
+  return o;
+}
+
+void click(Spot origin, Spot s) {
+  testsupport::run("xdotool mousemove " + std::to_string(origin.x + s.x) + " " +
+                   std::to_string(origin.y + s.y) + " sleep 0.1 click 1 sleep 0.3");
+}
+
+}  // namespace
+
+int main() {
+  const std::string display = testsupport::ensure_display();
+  const std::vector<MacroEvent> events = make_macro();
+  std::printf("private X server %s; %zu events over %.2f s, gaps 1 ms to 2 s; load %s\n",
+              display.c_str(), events.size(), events.back().t, bench::loadavg().c_str());
+  std::printf("target: max lateness <= 5 ms, duration within 0.1%%;  before (from the issue):"
+              " median 45 ms, max 94-109 ms, +1.0%%; xdotool max 113-123 ms\n");
+
+  const Layout layout = layout_of_program();
+  const unsigned key = keycode_of_a();
+  testsupport::TempDir dir("varnoll-bench");
+  const fs::path exe = testsupport::install_program(dir.path() / "Varnoll");
+  fs::create_directories(exe.parent_path() / "makros");
+  write_macro(exe.parent_path() / "makros" / "bench.json", events);
+  testsupport::ProbeWindow probe(kProbeX, kProbeY, kProbeSize, kProbeSize);
+  testsupport::Program program(exe, dir.path(), display);
+  const unsigned long window = testsupport::find_window(20);
+  if (!window) fail("the program's window did not appear");
+  std::this_thread::sleep_for(1s);
+  const Spot origin = window_origin(window);
+
+  // Scroll the body to its end, choose the macro, load it.
+  testsupport::run("xdotool mousemove " + std::to_string(origin.x + 300) + " " +
+                   std::to_string(origin.y + 400) + " click --repeat 60 --delay 5 5 sleep 0.3");
+  click(origin, layout.combo);
+  click(origin, layout.first_choice);
+  click(origin, layout.load);
+  probe.focus();  // the replayed keys go to the probe
+
+  const double cpu_idle0 = bench::cpu_seconds(program.pid());
+  std::this_thread::sleep_for(2s);
+  const double idle_per_s = (bench::cpu_seconds(program.pid()) - cpu_idle0) / 2.0;
+
+  std::vector<Time> ours;
+  double cpu = 0, wall = 1;
+  {
+    testsupport::RecordObserver observer;
+    const double cpu0 = bench::cpu_seconds(program.pid());
+    const auto t0 = std::chrono::steady_clock::now();
+    click(origin, layout.play);
+    std::this_thread::sleep_for(std::chrono::duration<double>(events.back().t + 1.0));
+    cpu = bench::cpu_seconds(program.pid()) - cpu0;
+    wall = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+    ours = match(events, observer.events(), key);
+  }
+  std::vector<Time> theirs;
+  {
+    testsupport::RecordObserver observer;
+    testsupport::run(xdotool_chain(events));
+    std::this_thread::sleep_for(300ms);
+    theirs = match(events, observer.events(), key);
+  }
+  testsupport::request_close(window);
+  program.wait_exit(10);
+
+  report("varnoll replay", events, ours);
+  report("xdotool chained", events, theirs);
+  std::printf("program CPU during the replay: %.0f ms over %.1f s (%.1f ms/s; idle %.1f ms/s, so"
+              " the replay costs about %.1f ms/s)\n",
+              cpu * 1000.0, wall, cpu * 1000.0 / wall, idle_per_s * 1000.0,
+              (cpu / wall - idle_per_s) * 1000.0);
+  std::printf("load %s\n", bench::loadavg().c_str());
+  std::fflush(nullptr);
+  std::exit(0);  // runs the handler that stops the private X server
+}
