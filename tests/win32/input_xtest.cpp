@@ -157,9 +157,11 @@ TEST_F(Input, ClicksAtAFixedPositionLandThereWhateverMovedThePointerInBetween) {
     SCOPED_TRACE(m.name);
     std::thread([&] {  // a thread of its own, as a click run has
       for (int round = 0; round < 2; ++round) {
-        for (int i = 0; i < 3; ++i) {  // the pointer stands at (x, y) and the layer knows it
+        // A run at a 20 ms interval: the pointer stands at (x, y), and the layer knows it.
+        for (int i = 0; i < 4; ++i) {
           ASSERT_TRUE(SetCursorPos(x, y));
           mouse_event(MOUSEEVENTF_LEFTDOWN | MOUSEEVENTF_LEFTUP, 0, 0, 0, 0);
+          std::this_thread::sleep_for(std::chrono::milliseconds(20));
         }
         m.move(x + 200, y + 100 + round);
         ASSERT_EQ(pointer_seen_elsewhere().x, x + 200);

@@ -1,7 +1,9 @@
 // Synthetic input through XTest on the calling thread's own connection.
 #include <algorithm>
 #include <atomic>
+#include <chrono>
 #include <cstdint>
+#include <future>
 #include <memory>
 
 #include <X11/extensions/XTest.h>
@@ -63,9 +65,13 @@ class CursorState {
     own_move_ = cursor_moves.fetch_add(1) + 1;
     if (watch_) {
       watch_->clear();
+      return;
+    }
+    if (opening_.valid()) {
+      take_watch();
     } else if (moved_ && x == x_ && y == y_ && xtest && !watch_tried_) {
-      watch_ = PointerWatch::open();
       watch_tried_ = true;
+      start_watch();
     }
   }
 
@@ -78,7 +84,25 @@ class CursorState {
   }
 
  private:
+  // A new connection takes a few milliseconds, which would hold up a click or a replayed
+  // event: it is opened beside the thread, which waits for its moves until the watch is there.
+  void start_watch() {
+    try {
+      opening_ = std::async(std::launch::async, [] { return PointerWatch::open(); });
+    } catch (...) {  // no thread to open it: the moves are waited for, as without a watch
+    }
+  }
+
+  void take_watch() {
+    if (opening_.wait_for(std::chrono::seconds(0)) != std::future_status::ready) return;
+    try {
+      watch_ = opening_.get();
+    } catch (...) {
+    }
+  }
+
   std::unique_ptr<PointerWatch> watch_;
+  std::future<std::unique_ptr<PointerWatch>> opening_;  // waits for the opening when dropped
   bool watch_tried_ = false;
   bool moved_ = false;  // the thread's last move that was waited for went to (x_, y_)
   int x_ = 0;
