@@ -1,6 +1,7 @@
 // X connections of the layer. Each belongs to the thread that opened it; none is Tk's.
 #pragma once
 
+#include <initializer_list>
 #include <memory>
 
 #include <X11/Xlib.h>
@@ -16,6 +17,11 @@ using DisplayPtr = std::unique_ptr<Display, DisplayCloser>;
 
 // A new connection to $DISPLAY; empty when none can be opened.
 DisplayPtr open_display();
+
+// A new connection that is sent the given XInput 2 raw events of the master devices from the
+// moment it returns, and the extension's opcode; empty when no display can be opened or the
+// server lacks XInput 2.
+DisplayPtr open_raw_watch(std::initializer_list<int> raw_events, int& opcode);
 
 struct Connection {
   DisplayPtr display;

@@ -29,22 +29,11 @@ std::vector<int> xtest_pointers(Display* display) {
 }  // namespace
 
 std::unique_ptr<PointerWatch> PointerWatch::open() {
-  DisplayPtr display = open_display();
+  int opcode = 0;
+  DisplayPtr display = open_raw_watch({XI_RawMotion}, opcode);
   if (!display) return nullptr;
-  int opcode, event, error;
-  if (!XQueryExtension(display.get(), "XInputExtension", &opcode, &event, &error))
-    return nullptr;
-  // 2.1 and later send raw events whatever grabs are active.
-  int major = 2, minor = 2;
-  if (XIQueryVersion(display.get(), &major, &minor) != Success || major < 2) return nullptr;
-  unsigned char mask[XIMaskLen(XI_LASTEVENT)] = {};
-  XISetMask(mask, XI_RawMotion);
-  // The master pointer: each move once, whichever device made it.
-  XIEventMask events{XIAllMasterDevices, static_cast<int>(sizeof mask), mask};
-  XISelectEvents(display.get(), DefaultRootWindow(display.get()), &events, 1);
   std::unique_ptr<PointerWatch> watch(new PointerWatch);
   watch->xtest_devices_ = xtest_pointers(display.get());
-  XSync(display.get(), False);  // watching from here on
   watch->display_ = std::move(display);
   watch->opcode_ = opcode;
   return watch;
