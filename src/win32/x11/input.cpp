@@ -63,12 +63,9 @@ class CursorState {
   // Before a move that is waited for: what the watch has seen so far came before it.
   void watch_from_now(bool xtest, int x, int y) {
     own_move_ = cursor_moves.fetch_add(1) + 1;
+    if (!watch_ && opening_.valid()) take_watch();
     if (watch_) {
       watch_->clear();
-      return;
-    }
-    if (opening_.valid()) {
-      take_watch();
     } else if (moved_ && x == x_ && y == y_ && xtest && !watch_tried_) {
       watch_tried_ = true;
       start_watch();
