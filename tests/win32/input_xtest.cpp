@@ -1,13 +1,18 @@
 // Synthetic input through the layer lands on a real window of a real X server.
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <chrono>
 #include <condition_variable>
 #include <cstdlib>
+#include <functional>
 #include <mutex>
 #include <string>
 #include <thread>
 #include <vector>
 
+#include <X11/Xlib.h>
+#include <X11/extensions/XTest.h>
 #include <X11/keysym.h>
 
 #include "support/probe_expect.h"
@@ -15,6 +20,7 @@
 #include "support/record_observer.h"
 #include "support/xvfb.h"
 #include "win32/win32.h"
+#include "xdotool.h"
 
 namespace {
 
@@ -86,6 +92,92 @@ TEST_F(Input, CursorMoveHasTakenEffectWhenItReturns) {
     POINT p{-1, -1};
     std::thread([&] { GetCursorPos(&p); }).join();
     EXPECT_EQ(p.x, x);
+  }
+}
+
+POINT pointer_seen_elsewhere() {
+  POINT p{-1, -1};
+  std::thread([&] { GetCursorPos(&p); }).join();
+  return p;
+}
+
+// Whether SetCursorPos(x, y) on the calling thread returns while another client holds the
+// server, which then acts on nobody else's requests: a call that waits for its move cannot
+// return before the grab ends.
+bool returns_while_the_server_is_held(int x, int y) {
+  std::atomic<bool> held{false}, returned{false}, early{false};
+  std::thread holder([&] {
+    Display* display = XOpenDisplay(nullptr);
+    if (!display) return;
+    XGrabServer(display);
+    XSync(display, False);
+    held = true;
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    early = returned.load();
+    XUngrabServer(display);
+    XCloseDisplay(display);
+  });
+  while (!held) std::this_thread::yield();
+  SetCursorPos(x, y);
+  returned = true;
+  holder.join();
+  return early;
+}
+
+// A click run at a fixed position moves the pointer there before every click, the same point
+// each time. Whatever moved the pointer away in between, the next click still lands there;
+// where the layer can know of that move, the next SetCursorPos waits for the server again,
+// so that another connection sees the pointer back when it returns.
+TEST_F(Input, ClicksAtAFixedPositionLandThereWhateverMovedThePointerInBetween) {
+  struct Mover {
+    const char* name;
+    bool waited_for;  // a warp makes no raw motion: only the click is sure to be back
+    std::function<void(int, int)> move;
+  };
+  const Mover movers[] = {
+      {"a warp by another client", false,
+       [](int x, int y) {
+         win32_tests::xdotool({"mousemove", std::to_string(x), std::to_string(y)});
+       }},
+      {"an XTest move by another client", true,
+       [](int x, int y) {
+         Display* other = XOpenDisplay(nullptr);
+         ASSERT_NE(other, nullptr);
+         XTestFakeMotionEvent(other, -1, x, y, CurrentTime);
+         XCloseDisplay(other);  // waits for the server
+         // Its motion reaches the layer's watch a moment after the mover is done.
+         std::this_thread::sleep_for(std::chrono::milliseconds(100));
+       }},
+      {"another thread of the process", true,
+       [](int x, int y) { std::thread([=] { SetCursorPos(x, y); }).join(); }},
+  };
+  ProbeWindow probe(100, 100, 400, 300);
+  const int x = 150, y = 160;
+  for (const Mover& m : movers) {
+    SCOPED_TRACE(m.name);
+    std::thread([&] {  // a thread of its own, as a click run has
+      for (int round = 0; round < 2; ++round) {
+        // A run at a 20 ms interval: the pointer stands at (x, y), and the layer knows it.
+        for (int i = 0; i < 4; ++i) {
+          ASSERT_TRUE(SetCursorPos(x, y));
+          mouse_event(MOUSEEVENTF_LEFTDOWN | MOUSEEVENTF_LEFTUP, 0, 0, 0, 0);
+          std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        }
+        m.move(x + 200, y + 100 + round);
+        ASSERT_EQ(pointer_seen_elsewhere().x, x + 200);
+        probe.clear();
+        if (m.waited_for) {
+          EXPECT_FALSE(returns_while_the_server_is_held(x, y));
+        } else {
+          ASSERT_TRUE(SetCursorPos(x, y));
+        }
+        mouse_event(MOUSEEVENTF_LEFTDOWN | MOUSEEVENTF_LEFTUP, 0, 0, 0, 0);
+        std::vector<ProbeEvent> events = probe.wait_for(2);
+        ASSERT_EQ(events.size(), 2u);
+        expect_button(events[0], ButtonPress, 1, x, y);
+        expect_button(events[1], ButtonRelease, 1, x, y);
+      }
+    }).join();
   }
 }
 

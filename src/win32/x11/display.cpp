@@ -2,6 +2,7 @@
 
 #include <atomic>
 
+#include <X11/extensions/XInput2.h>
 #include <X11/extensions/XTest.h>
 
 // libX11 1.8 and later make every connection thread-safe by itself; the layer needs no more
@@ -39,6 +40,29 @@ std::mutex& xinput_lock() {
 
 DisplayPtr open_display() {
   return DisplayPtr(XOpenDisplay(nullptr));
+}
+
+DisplayPtr open_raw_watch(std::initializer_list<int> raw_events, int& opcode) {
+  DisplayPtr display = open_display();
+  if (!display) return nullptr;
+  int event, error;
+  if (!XQueryExtension(display.get(), "XInputExtension", &opcode, &event, &error))
+    return nullptr;
+  // 2.1 and later send raw events whatever grabs are active.
+  int major = 2, minor = 2;
+  Status version;
+  {
+    std::lock_guard guard(xinput_lock());
+    version = XIQueryVersion(display.get(), &major, &minor);
+  }
+  if (version != Success || major < 2) return nullptr;
+  unsigned char mask[XIMaskLen(XI_LASTEVENT)] = {};
+  for (int type : raw_events) XISetMask(mask, type);
+  // The master devices: each key or move once, whichever device made it.
+  XIEventMask events{XIAllMasterDevices, static_cast<int>(sizeof mask), mask};
+  XISelectEvents(display.get(), DefaultRootWindow(display.get()), &events, 1);
+  XSync(display.get(), False);  // watching from here on
+  return display;
 }
 
 Connection* thread_connection() {

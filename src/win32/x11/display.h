@@ -1,6 +1,7 @@
 // X connections of the layer. Each belongs to the thread that opened it; none is Tk's.
 #pragma once
 
+#include <initializer_list>
 #include <memory>
 #include <mutex>
 
@@ -23,6 +24,11 @@ DisplayPtr open_display();
 // close (the closer takes it), so that a connection taking up XInput never meets that list
 // half gone.
 std::mutex& xinput_lock();
+
+// A new connection that is sent the given XInput 2 raw events of the master devices from the
+// moment it returns, and the extension's opcode; empty when no display can be opened or the
+// server lacks XInput 2.
+DisplayPtr open_raw_watch(std::initializer_list<int> raw_events, int& opcode);
 
 struct Connection {
   DisplayPtr display;
