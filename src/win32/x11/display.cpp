@@ -42,27 +42,45 @@ DisplayPtr open_display() {
   return DisplayPtr(XOpenDisplay(nullptr));
 }
 
-DisplayPtr open_raw_watch(std::initializer_list<int> raw_events, int& opcode) {
-  DisplayPtr display = open_display();
-  if (!display) return nullptr;
+bool select_raw_events(Display* display, std::initializer_list<int> raw_events, int& opcode) {
   int event, error;
-  if (!XQueryExtension(display.get(), "XInputExtension", &opcode, &event, &error))
-    return nullptr;
+  if (!XQueryExtension(display, "XInputExtension", &opcode, &event, &error)) return false;
   // 2.1 and later send raw events whatever grabs are active.
   int major = 2, minor = 2;
   Status version;
   {
     std::lock_guard guard(xinput_lock());
-    version = XIQueryVersion(display.get(), &major, &minor);
+    version = XIQueryVersion(display, &major, &minor);
   }
-  if (version != Success || major < 2) return nullptr;
+  if (version != Success || major < 2) return false;
   unsigned char mask[XIMaskLen(XI_LASTEVENT)] = {};
   for (int type : raw_events) XISetMask(mask, type);
   // The master devices: each key or move once, whichever device made it.
   XIEventMask events{XIAllMasterDevices, static_cast<int>(sizeof mask), mask};
-  XISelectEvents(display.get(), DefaultRootWindow(display.get()), &events, 1);
+  return XISelectEvents(display, DefaultRootWindow(display), &events, 1) == Success;
+}
+
+DisplayPtr open_raw_watch(std::initializer_list<int> raw_events, int& opcode) {
+  DisplayPtr display = open_display();
+  if (!display || !select_raw_events(display.get(), raw_events, opcode)) return nullptr;
   XSync(display.get(), False);  // watching from here on
   return display;
+}
+
+void take_raw_events(Display* display, int opcode,
+                     const std::function<void(const XIRawEvent*)>& each) {
+  while (XPending(display) > 0) {
+    XEvent event;
+    XNextEvent(display, &event);
+    XGenericEventCookie& cookie = event.xcookie;
+    if (cookie.type != GenericEvent || cookie.extension != opcode) continue;
+    if (!XGetEventData(display, &cookie)) {
+      each(nullptr);
+      continue;
+    }
+    each(static_cast<const XIRawEvent*>(cookie.data));
+    XFreeEventData(display, &cookie);
+  }
 }
 
 Connection* thread_connection() {

@@ -1,11 +1,13 @@
 // X connections of the layer. Each belongs to the thread that opened it; none is Tk's.
 #pragma once
 
+#include <functional>
 #include <initializer_list>
 #include <memory>
 #include <mutex>
 
 #include <X11/Xlib.h>
+#include <X11/extensions/XInput2.h>
 
 #include "win32/x11/keycodes.h"
 
@@ -25,10 +27,19 @@ DisplayPtr open_display();
 // half gone.
 std::mutex& xinput_lock();
 
-// A new connection that is sent the given XInput 2 raw events of the master devices from the
-// moment it returns, and the extension's opcode; empty when no display can be opened or the
-// server lacks XInput 2.
+// Asks that `display` be sent the given XInput 2 raw events of the master devices, and gives
+// the extension's opcode; false when the server lacks XInput 2. Raw events reach the root
+// window's selectors whatever grabs are active (XInput 2.1 and later).
+bool select_raw_events(Display* display, std::initializer_list<int> raw_events, int& opcode);
+
+// A new connection that is sent the given raw events from the moment it returns, and the
+// extension's opcode; empty when no display can be opened or the server lacks XInput 2.
 DisplayPtr open_raw_watch(std::initializer_list<int> raw_events, int& opcode);
+
+// Takes every event that has reached `display` and hands each raw event of the extension
+// `opcode` to `each`, or nullptr for one whose data cannot be read; never blocks.
+void take_raw_events(Display* display, int opcode,
+                     const std::function<void(const XIRawEvent*)>& each);
 
 struct Connection {
   DisplayPtr display;

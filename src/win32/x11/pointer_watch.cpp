@@ -45,18 +45,12 @@ bool PointerWatch::unmoved_at(int x, int y) { return only_moves_to(x, y); }
 
 // Reads every event that has come, so that the next look sees only newer ones.
 bool PointerWatch::only_moves_to(int x, int y) {
-  Display* display = display_.get();
   bool unmoved = true;
-  while (XPending(display) > 0) {
-    XEvent event;
-    XNextEvent(display, &event);
-    XGenericEventCookie& cookie = event.xcookie;
-    if (cookie.type != GenericEvent || cookie.extension != opcode_) continue;
-    if (!XGetEventData(display, &cookie)) {
+  take_raw_events(display_.get(), opcode_, [&](const XIRawEvent* raw) {
+    if (!raw) {  // unreadable: it may have been a move anywhere
       unmoved = false;
-      continue;
+      return;
     }
-    const auto* raw = static_cast<const XIRawEvent*>(cookie.data);
     // A relative XTest move by exactly (x, y) looks the same; it would take an XTest client
     // moving by the very position asked for.
     const bool xtest = std::find(xtest_devices_.begin(), xtest_devices_.end(), raw->sourceid) !=
@@ -64,8 +58,7 @@ bool PointerWatch::only_moves_to(int x, int y) {
     const bool both = raw->valuators.mask_len > 0 && XIMaskIsSet(raw->valuators.mask, 0) &&
                       XIMaskIsSet(raw->valuators.mask, 1);
     if (!xtest || !both || raw->raw_values[0] != x || raw->raw_values[1] != y) unmoved = false;
-    XFreeEventData(display, &cookie);
-  }
+  });
   return unmoved;
 }
 
