@@ -3,6 +3,8 @@
 // run; and what the exact sleeps cost in CPU during those runs and during a replay.
 // Everything is counted at the server through RECORD, with the server's own time stamps.
 //
+// Beside them, a bare XTest loop under the same rule: what any clicker can reach here.
+//
 // Run: build/bench/bench_click_rate [clicks]   (default 2000)
 #include <chrono>
 #include <cstdio>
@@ -12,6 +14,9 @@
 #include <string>
 #include <thread>
 #include <vector>
+
+#include <X11/Xlib.h>
+#include <X11/extensions/XTest.h>
 
 #include "automation/precise_sleep.h"
 #include "bench_support.h"
@@ -109,6 +114,32 @@ Figures xdotool_run(std::size_t clicks, int interval_ms) {
   return f;
 }
 
+// The floor on this machine for a clicker under the same rule: the interval slept, then each
+// button change sent and flushed at once (and the move before it at a fixed position), on a
+// bare connection of this process.
+Figures bare_run(std::size_t clicks, int interval_ms, bool fixed) {
+  RecordObserver observer;
+  Display* d = XOpenDisplay(nullptr);
+  if (!d) return {};
+  std::thread([&] {
+    for (std::size_t i = 0; i < clicks; ++i) {
+      if (i) precise_sleep(interval_ms / 1000.0);
+      if (fixed) {
+        XTestFakeMotionEvent(d, -1, kX, kY, CurrentTime);
+        XFlush(d);
+      }
+      XTestFakeButtonEvent(d, 1, True, CurrentTime);
+      XFlush(d);
+      XTestFakeButtonEvent(d, 1, False, CurrentTime);
+      XFlush(d);
+    }
+  }).join();
+  XCloseDisplay(d);
+  Figures f = measure(observer, clicks);
+  print("bare", f);
+  return f;
+}
+
 void compare_1ms(const char* what, const Figures& ours, const Figures& theirs) {
   const double ratio = theirs.rate > 0 ? ours.rate / theirs.rate : 0;
   std::printf("  %s: %.1f clicks/s, %.3f x xdotool; target >= 950 clicks/s and >= 1.2 x"
@@ -179,14 +210,17 @@ int main(int argc, char** argv) {
   std::printf("1 ms interval, at the cursor:\n");
   const Figures cursor = varnoll_run(*v, clicks, 1, false);
   const Figures peer1 = xdotool_run(clicks, 1);
+  bare_run(clicks, 1, false);
   compare_1ms("at the cursor", cursor, peer1);
   std::printf("1 ms interval, at a fixed position:\n");
   const Figures fixed = varnoll_run(*v, clicks, 1, true);
   const Figures peer2 = xdotool_run(clicks, 1);
+  bare_run(clicks, 1, true);
   compare_1ms("fixed position", fixed, peer2);
   std::printf("10 ms interval, at the cursor:\n");
   const Figures slow = varnoll_run(*v, slow_clicks, 10, false);
   const Figures peer3 = xdotool_run(slow_clicks, 10);
+  bare_run(slow_clicks, 10, false);
   std::printf("  10 ms: %.1f clicks/s (xdotool %.1f); target >= 99 clicks/s: %s\n", slow.rate,
               peer3.rate, bench::met(slow.rate >= 99));
 

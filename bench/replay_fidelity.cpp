@@ -20,7 +20,9 @@
 
 #include <X11/Xlib.h>
 #include <X11/keysym.h>
+#include <X11/extensions/XTest.h>
 
+#include "automation/precise_sleep.h"
 #include "core/varnoll.h"
 #include "bench_support.h"
 #include "support/probe_window.h"
@@ -205,6 +207,35 @@ Spot window_origin(unsigned long window) {
   return o;
 }
 
+// The floor on this machine for any replayer under the same rule: the same slices of at most
+// 20 ms, then one XTest request per event, flushed, on a bare connection of this process;
+// with `wait_moves` every move is waited for, as a synchronous SetCursorPos must.
+void bare_replay(const std::vector<MacroEvent>& events, unsigned key, bool wait_moves) {
+  Display* d = XOpenDisplay(nullptr);
+  if (!d) fail("no display for the bare replay");
+  std::thread([&] {
+    double prev = 0;
+    for (const MacroEvent& e : events) {
+      double slept = 0;
+      for (const double dt = e.t - prev; slept < dt;) {
+        const double chunk = std::min(0.02, dt - slept);
+        precise_sleep(chunk);
+        slept += chunk;
+      }
+      prev = e.t;
+      if (e.kind == 'k') {
+        XTestFakeKeyEvent(d, key, e.down, CurrentTime);
+      } else {
+        XTestFakeMotionEvent(d, -1, static_cast<int>(e.x), static_cast<int>(e.y), CurrentTime);
+        if (wait_moves) XSync(d, False);
+        if (e.a != "move") XTestFakeButtonEvent(d, 1, e.a == "down", CurrentTime);
+      }
+      XFlush(d);
+    }
+  }).join();
+  XCloseDisplay(d);
+}
+
 void click(Spot origin, Spot s) {
   testsupport::run("xdotool mousemove " + std::to_string(origin.x + s.x) + " " +
                    std::to_string(origin.y + s.y) + " sleep 0.1 click 1 sleep 0.3");
@@ -264,11 +295,20 @@ int main() {
     std::this_thread::sleep_for(300ms);
     theirs = match(events, observer.events(), key);
   }
+  std::vector<Time> bare, bare_waited;
+  for (const bool wait_moves : {false, true}) {
+    testsupport::RecordObserver observer;
+    bare_replay(events, key, wait_moves);
+    std::this_thread::sleep_for(300ms);
+    (wait_moves ? bare_waited : bare) = match(events, observer.events(), key);
+  }
   testsupport::request_close(window);
   program.wait_exit(10);
 
   report("varnoll replay", events, ours);
   report("xdotool chained", events, theirs);
+  report("bare Xlib", events, bare);
+  report("bare, moves sync", events, bare_waited);
   std::printf("program CPU during the replay: %.0f ms over %.1f s (%.1f ms/s; idle %.1f ms/s, so"
               " the replay costs about %.1f ms/s)\n",
               cpu * 1000.0, wall, cpu * 1000.0 / wall, idle_per_s * 1000.0,

@@ -1,9 +1,15 @@
 #include "win32/x11/display.h"
 
 #include <atomic>
+#include <chrono>
+#include <cstdlib>
+
+#include <poll.h>
 
 #include <X11/extensions/XInput2.h>
 #include <X11/extensions/XTest.h>
+#include <X11/Xlib-xcb.h>
+#include <xcb/xcbext.h>
 
 // libX11 1.8 and later make every connection thread-safe by itself; the layer needs no more
 // than that anyway, since no connection of its own is ever shared between threads.
@@ -64,11 +70,21 @@ DisplayPtr open_raw_watch(std::initializer_list<int> raw_events, int& opcode) {
   DisplayPtr display = open_display();
   if (!display || !select_raw_events(display.get(), raw_events, opcode)) return nullptr;
   XSync(display.get(), False);  // watching from here on
+  hand_over_read_events(display.get());
   return display;
 }
 
+void hand_over_read_events(Display* display) { XPending(display); }
+
 void take_raw_events(Display* display, int opcode,
                      const std::function<void(const XIRawEvent*)>& each) {
+  // A watch is looked at far more often than anything happens (the hotkey poller every
+  // 30 ms): with no event in Xlib's queue and none on the socket, Xlib's reading is left
+  // out. XCB's queue is empty then too: the loop below and hand_over_read_events empty it.
+  if (XEventsQueued(display, QueuedAlready) == 0) {
+    pollfd readable{ConnectionNumber(display), POLLIN, 0};
+    if (poll(&readable, 1, 0) == 0) return;
+  }
   while (XPending(display) > 0) {
     XEvent event;
     XNextEvent(display, &event);
@@ -94,7 +110,23 @@ void flush(Connection& connection) {
 }
 
 void sync(Connection& connection) {
-  XSync(connection.display.get(), False);
+  // XSync's round trip, but the answer is looked for instead of slept for: the server
+  // answers within a fraction of a millisecond, and a thread that sleeps until then pays
+  // its own wake-up on top, which on a virtual machine costs as much again. A server that
+  // is slower than the spin is waited for asleep.
+  xcb_connection_t* xcb = XGetXCBConnection(connection.display.get());
+  const unsigned sequence = xcb_get_input_focus(xcb).sequence;  // after Xlib's own requests
+  xcb_flush(xcb);
+  void* reply = nullptr;
+  xcb_generic_error_t* error = nullptr;
+  const auto spin_end = std::chrono::steady_clock::now() + std::chrono::milliseconds(1);
+  int answered = 0;
+  while (!(answered = xcb_poll_for_reply(xcb, sequence, &reply, &error)) &&
+         std::chrono::steady_clock::now() < spin_end) {
+  }
+  if (!answered) reply = xcb_wait_for_reply(xcb, sequence, &error);
+  std::free(reply);
+  std::free(error);
   sent_count.fetch_add(1, std::memory_order_release);
 }
 

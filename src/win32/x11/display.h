@@ -37,9 +37,14 @@ bool select_raw_events(Display* display, std::initializer_list<int> raw_events, 
 DisplayPtr open_raw_watch(std::initializer_list<int> raw_events, int& opcode);
 
 // Takes every event that has reached `display` and hands each raw event of the extension
-// `opcode` to `each`, or nullptr for one whose data cannot be read; never blocks.
+// `opcode` to `each`, or nullptr for one whose data cannot be read; never blocks. Only for
+// a watch's connection: after a request with a reply, call hand_over_read_events before
+// the next take, or events that XCB read while waiting for the reply may stay unseen.
 void take_raw_events(Display* display, int opcode,
                      const std::function<void(const XIRawEvent*)>& each);
+
+// Moves the events that XCB has read into Xlib's queue, where take_raw_events looks.
+void hand_over_read_events(Display* display);
 
 struct Connection {
   DisplayPtr display;

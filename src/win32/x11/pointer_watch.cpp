@@ -34,6 +34,7 @@ std::unique_ptr<PointerWatch> PointerWatch::open() {
   if (!display) return nullptr;
   std::unique_ptr<PointerWatch> watch(new PointerWatch);
   watch->xtest_devices_ = xtest_pointers(display.get());
+  hand_over_read_events(display.get());
   watch->display_ = std::move(display);
   watch->opcode_ = opcode;
   return watch;

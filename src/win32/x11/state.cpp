@@ -83,15 +83,16 @@ const KeyBits& key_state(Connection& connection) {
     state.answered = true;
     if (state.watch) state.watch->reset(state.keys);
   }
-  connection.keys.refresh(display);
   if (state.watch) state.keys = state.watch->keys();
   state.looked = now;
   return state.keys;
 }
 
-bool any_held(const KeyBits& keys, const KeycodeMap& map, int vk) {
-  // Most polls find no key down at all: then there is nothing to look up in the mapping.
+bool any_held(const KeyBits& keys, KeycodeMap& map, Display* display, int vk) {
+  // Most polls find no key down at all: then there is nothing to look up in the mapping, and
+  // its news can wait in the queue until there is.
   if (std::all_of(keys.begin(), keys.end(), [](char bits) { return bits == 0; })) return false;
+  map.refresh(display);
   for (const KeyPair& row : key_table()) {
     if (static_cast<int>(row.vk) != vk) continue;
     for (KeyCode code : map.keycodes_of(row.keysym))
@@ -124,5 +125,7 @@ SHORT GetAsyncKeyState(int vk) {
   if (!connection) return 0;
   if (unsigned mask = button_mask(vk))
     return (query_pointer(connection->display.get()).mask & mask) ? KEY_DOWN : 0;
-  return any_held(key_state(*connection), connection->keys, vk) ? KEY_DOWN : 0;
+  return any_held(key_state(*connection), connection->keys, connection->display.get(), vk)
+             ? KEY_DOWN
+             : 0;
 }
