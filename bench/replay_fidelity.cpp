@@ -2,7 +2,9 @@
 // 200 events over about 9.5 s with gaps from 1 ms to 2 s, loaded and played by the built
 // program, driven from outside as a user does (scroll, choose the macro, Load, Play). Each
 // event's lateness is its server stamp against its recorded time, both counted from the
-// first event; beside it one chained xdotool process plays the same events with sleeps.
+// first event; beside it one chained xdotool process plays the same events with sleeps, and
+// a bare XTest loop under the same rule, without and with a wait at every move: the best
+// any replayer can do on this machine.
 //
 // Run: build/bench/bench_replay_fidelity
 #include <chrono>
