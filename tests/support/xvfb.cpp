@@ -31,8 +31,13 @@ std::string start_server() {
     prctl(PR_SET_PDEATHSIG, SIGTERM);
     if (getppid() != parent) _exit(1);
     close(fds[0]);
+    // Neither output stays tied to ours: a server that outlives this process by a moment
+    // would hold the test's output open, and the test runner waits for that to close.
     int null = open("/dev/null", O_WRONLY);
-    if (null >= 0) dup2(null, 2);
+    if (null >= 0) {
+      dup2(null, 1);
+      dup2(null, 2);
+    }
     // -displayfd lets the server pick a free display number and tell us which.
     execlp("Xvfb", "Xvfb", "-displayfd", fd.c_str(), "-screen", "0", "1280x1024x24",
            "-nolisten", "tcp", "-noreset", static_cast<char*>(nullptr));
