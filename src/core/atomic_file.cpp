@@ -73,7 +73,8 @@ std::string temporary_name() {
   std::uint64_t n = (std::uint64_t{device()} << 32) ^ device();
   std::string name(TEMP_HEAD);
   for (std::size_t i = 0; i < TEMP_DIGITS; ++i, n >>= 4) name += HEX[n & 0xF];
-  return name += TEMP_TAIL;
+  name += TEMP_TAIL;
+  return name;
 }
 
 template <class Char>
@@ -201,7 +202,11 @@ Handle open_for_writing(const fs::path& target) {
 
 // Windows keeps no mode bits for us to carry, and `new_file` has nothing to set.
 bool save_to(const fs::path& target, std::string_view bytes, NewFile) {
-  // Opening for writing is the test the user set up: a read-only file is not replaced.
+  // The test the user set up: a read-only file is not written. Asked for by name, as
+  // opening it may not refuse (wine run by root does not).
+  const DWORD attributes = GetFileAttributesW(target.c_str());
+  if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_READONLY))
+    return false;
   Handle h = open_for_writing(target);
   if (!h) return GetLastError() == ERROR_FILE_NOT_FOUND && replace(target, bytes) == Replaced::yes;
   const bool disk = GetFileType(h.get()) == FILE_TYPE_DISK;

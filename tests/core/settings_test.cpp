@@ -739,7 +739,7 @@ TEST(ReplacingWrite, TheNextSaveRemovesOnlyTheStaleTemporariesOfASave) {
   const Case cases[] = {
       {".varnoll-0123456789abcdef.tmp", stale, false},
       {".varnoll-fedcba9876543210.tmp", held, true},  // a save in another process
-      {".varnoll-0123456789ABCDEF.tmp", stale, true},
+      {".varnoll-ABCDEF0123456789.tmp", stale, true},
       {".varnoll-0123456789abcde.tmp", stale, true},
       {"varnoll-0123456789abcdef.tmp", stale, true},
       {".varnoll-0123456789abcdef.tmp.bak", stale, true},
