@@ -615,7 +615,7 @@ TEST(ReplacingWrite, ADeviceAtTheEndOfALinkIsWrittenIntoAndStaysADevice) {
   const fs::path device = dir.path() / "null";
   const dev_t null_device = makedev(1, 3);
   if (mknod(device.c_str(), S_IFCHR | 0666, null_device) != 0)
-    GTEST_SKIP() << "making a device node needs root";
+    GTEST_SKIP() << "no device node can be made here (root only)";
   fs::create_symlink(device, dir.path() / "settings.json");
   ASSERT_TRUE(write_file_replacing(dir.path() / "settings.json", "bytes"));
   struct stat st {};
