@@ -1,4 +1,4 @@
-// Whole-file reads with a size cap, and writes that never leave a half-written file behind.
+// Whole-file reads with a size cap, and writes that keep the old file whole where they can.
 #pragma once
 
 #include <cstddef>
@@ -18,14 +18,20 @@ enum class NewFile {
   owner_only,  // 0600
 };
 
-// Replaces the file at `path` with `bytes`, keeping what the user set up around it:
-// - a symbolic link stays, and the file it leads to is replaced (made when it is missing);
-// - a file that exists keeps its mode (and its owner, where that may be given);
-//   a new file is made as `new_file` says;
-// - a file that opening for writing would refuse (read-only, say) is not replaced.
-// The bytes go to a temporary file beside that file, with a short name of its own (so any
-// name the file system takes works), are flushed to the disk and renamed over it. False on
-// any failure; the file is then as it was and the temporary file is gone.
+// Writes `bytes` as the file at `path`, keeping what the user set up around it:
+// - a symbolic link stays, and the file it leads to is written (made when it is missing);
+// - a file that opening for writing would refuse (read-only, say) is not written, nor is a
+//   FIFO with no reader (without waiting for one);
+// - what a rename cannot keep is written in place, as opening it for writing does: a
+//   device, FIFO or socket, a file with more than one hard link, and a file whose folder
+//   may not take a new file;
+// - any other file is replaced: the bytes go to a temporary file beside it (nameless where
+//   the file system has those), are flushed to the disk and renamed over it, and the folder
+//   is synced. It keeps its mode (and its owner, where that may be given); a new file is
+//   made as `new_file` says.
+// A replace that fails, or is killed at any point, keeps the old file whole; a temporary
+// that a killed save left is removed by the next save into that folder. False on any
+// failure.
 bool write_file_replacing(const std::filesystem::path& path, std::string_view bytes,
                           NewFile new_file = NewFile::as_umask);
 

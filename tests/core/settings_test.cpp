@@ -4,18 +4,27 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <memory>
 #include <random>
 #include <string>
 
 #include "core/settings.h"
 
-#ifndef _WIN32
-#include <csignal>
+#ifdef _WIN32
+#include "win32/win32.h"
+#else
+#include <fcntl.h>
 #include <grp.h>
+#include <sys/file.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/sysmacros.h>
 #include <sys/wait.h>
 #include <unistd.h>
+
+#include <chrono>
+#include <csignal>
+#include <thread>
 #endif
 
 namespace fs = std::filesystem;
@@ -436,6 +445,11 @@ mode_t mode_of(const fs::path& path) {
   return stat(path.c_str(), &st) == 0 ? st.st_mode & 07777 : 07777;
 }
 
+ino_t inode_of(const fs::path& path) {
+  struct stat st {};
+  return stat(path.c_str(), &st) == 0 ? st.st_ino : 0;
+}
+
 constexpr uid_t NOBODY = 65534;
 #endif
 
@@ -574,7 +588,185 @@ TEST(ReplacingWrite, ANameAsLongAsTheFileSystemTakesIsWritten) {
   EXPECT_EQ(slurp(file), "second");
   EXPECT_EQ(dir.entries(), 1u);
 }
+
+TEST(ReplacingWrite, AFifoAtTheEndOfALinkIsWrittenIntoAndStaysAFifo) {
+  TempFolder dir;
+  const fs::path fifo = dir.path() / "pipe";
+  const fs::path link = dir.path() / "settings.json";
+  ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+  fs::create_symlink(fifo, link);
+  for (const bool reader : {true, false}) {
+    // With no reader the save is skipped at once; a wait for one would hang the test.
+    const int in = reader ? open(fifo.c_str(), O_RDONLY | O_NONBLOCK) : -1;
+    EXPECT_EQ(write_file_replacing(link, "bytes"), reader);
+    if (reader) {
+      char got[16] = {};
+      EXPECT_EQ(read(in, got, sizeof got), 5);
+      EXPECT_EQ(std::string(got, 5), "bytes");
+      close(in);
+    }
+    EXPECT_TRUE(fs::is_fifo(fs::symlink_status(fifo))) << reader;
+  }
+  EXPECT_EQ(dir.entries(), 2u);
+}
+
+TEST(ReplacingWrite, ADeviceAtTheEndOfALinkIsWrittenIntoAndStaysADevice) {
+  TempFolder dir;
+  const fs::path device = dir.path() / "null";
+  const dev_t null_device = makedev(1, 3);
+  if (mknod(device.c_str(), S_IFCHR | 0666, null_device) != 0)
+    GTEST_SKIP() << "no device node can be made here (root only)";
+  fs::create_symlink(device, dir.path() / "settings.json");
+  ASSERT_TRUE(write_file_replacing(dir.path() / "settings.json", "bytes"));
+  struct stat st {};
+  ASSERT_EQ(lstat(device.c_str(), &st), 0);
+  EXPECT_TRUE(S_ISCHR(st.st_mode));
+  EXPECT_EQ(st.st_rdev, null_device);
+  EXPECT_EQ(dir.entries(), 2u);
+}
+
+TEST(ReplacingWrite, AHardLinkedFileOrOneInAFolderThatTakesNoNewFileIsWrittenInPlace) {
+  TempFolder dir;
+  struct Case {
+    fs::path file, other_name;
+  };
+  const Case cases[] = {
+      {dir.path() / "linked" / "a.json", dir.path() / "linked" / "b.json"},
+      {dir.path() / "locked" / "c.json", dir.path() / "locked" / "c.json"},
+  };
+  for (const Case& c : cases) {
+    fs::create_directories(c.file.parent_path());
+    put(c.file, "the old and longer bytes");
+    if (c.other_name != c.file) fs::create_hard_link(c.file, c.other_name);
+  }
+  std::vector<ino_t> inodes;
+  for (const Case& c : cases) inodes.push_back(inode_of(c.file));
+  ASSERT_EQ(chmod(cases[1].file.parent_path().c_str(), 0555), 0);
+
+  // Root may write any folder: the plain user's view is what shows the fault.
+  EXPECT_TRUE(as_plain_user(dir.path(), [&] {
+    for (const Case& c : cases)
+      if (!write_file_replacing(c.file, "new")) return false;
+    return true;
+  }));
+  chmod(cases[1].file.parent_path().c_str(), 0755);
+  for (std::size_t i = 0; i < std::size(cases); ++i) {
+    const Case& c = cases[i];
+    EXPECT_EQ(inode_of(c.other_name), inodes[i]) << c.file;
+    EXPECT_EQ(slurp(c.other_name), "new") << c.file;
+    EXPECT_EQ(std::distance(fs::directory_iterator(c.file.parent_path()), {}),
+              c.other_name == c.file ? 1 : 2);
+  }
+}
+
+TEST(ReplacingWrite, ASaveKilledAtAnyMomentLeavesAWholeFileAndTheNextSaveNoTemporary) {
+  TempFolder dir;
+  const fs::path file = dir.path() / "einstellungen.json";
+  const std::string tool = std::string(VARNOLL_BINARY_DIR) + "/tests/save_loop";
+  constexpr std::size_t SIZE = 8 << 20;
+  const std::string size_text = std::to_string(SIZE);
+  std::mt19937 random(std::random_device{}());
+  std::uniform_int_distribution<int> delay_ms(0, 120);
+  for (int round = 0; round < 6; ++round) {
+    put(file, "old");
+    const pid_t pid = fork();
+    if (pid == 0) {
+      execl(tool.c_str(), tool.c_str(), file.c_str(), size_text.c_str(),
+            static_cast<char*>(nullptr));
+      _exit(127);
+    }
+    ASSERT_GT(pid, 0);
+    const int delay = delay_ms(random);
+    std::this_thread::sleep_for(std::chrono::milliseconds(delay));
+    kill(pid, SIGKILL);
+    int status = 0;
+    ASSERT_EQ(waitpid(pid, &status, 0), pid);
+    ASSERT_TRUE(WIFSIGNALED(status)) << "the saving loop ended by itself: " << status;
+
+    const std::string now = slurp(file);
+    const bool whole = now == "old" || now == std::string(SIZE, 'a') ||
+                       now == std::string(SIZE + 4096, 'b');
+    EXPECT_TRUE(whole) << "killed after " << delay << " ms: " << now.size() << " bytes";
+    ASSERT_TRUE(write_file_replacing(file, "next"));
+    EXPECT_EQ(dir.entries(), 1u) << "killed after " << delay << " ms";
+  }
+}
 #endif
+
+namespace {
+
+// Holds a file as a live save holds its temporary: locked, or on Windows open without
+// sharing the right to delete it.
+class HeldFile {
+ public:
+  explicit HeldFile(const fs::path& path) {
+#ifdef _WIN32
+    handle_ = CreateFileW(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW,
+                          FILE_ATTRIBUTE_NORMAL, nullptr);
+#else
+    fd_ = open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+    if (fd_ >= 0) flock(fd_, LOCK_EX);
+#endif
+  }
+  ~HeldFile() {
+#ifdef _WIN32
+    CloseHandle(handle_);
+#else
+    close(fd_);
+#endif
+  }
+  HeldFile(const HeldFile&) = delete;
+  HeldFile& operator=(const HeldFile&) = delete;
+
+ private:
+#ifdef _WIN32
+  HANDLE handle_;
+#else
+  int fd_;
+#endif
+};
+
+}  // namespace
+
+TEST(ReplacingWrite, TheNextSaveRemovesOnlyTheStaleTemporariesOfASave) {
+  TempFolder dir;
+  enum Kind { stale, held, folder, link };
+  struct Case {
+    std::string name;
+    Kind kind;
+    bool stays;
+  };
+  const Case cases[] = {
+      {".varnoll-0123456789abcdef.tmp", stale, false},
+      {".varnoll-fedcba9876543210.tmp", held, true},  // a save in another process
+      {".varnoll-ABCDEF0123456789.tmp", stale, true},
+      {".varnoll-0123456789abcde.tmp", stale, true},
+      {"varnoll-0123456789abcdef.tmp", stale, true},
+      {".varnoll-0123456789abcdef.tmp.bak", stale, true},
+      {".varnoll-aaaaaaaaaaaaaaaa.tmp", folder, true},
+#ifndef _WIN32
+      {".varnoll-bbbbbbbbbbbbbbbb.tmp", link, true},
+#endif
+  };
+  const fs::path elsewhere = dir.path() / "elsewhere";
+  put(elsewhere, "not ours");
+  std::vector<std::unique_ptr<HeldFile>> holders;
+  for (const Case& c : cases) {
+    const fs::path path = dir.path() / c.name;
+    if (c.kind == stale) put(path, "half a save");
+    if (c.kind == held) holders.push_back(std::make_unique<HeldFile>(path));
+    if (c.kind == folder) fs::create_directory(path);
+    if (c.kind == link) fs::create_symlink(elsewhere, path);
+  }
+  ASSERT_TRUE(write_file_replacing(dir.path() / "einstellungen.json", "new"));
+  for (const Case& c : cases)
+    EXPECT_EQ(fs::exists(fs::symlink_status(dir.path() / c.name)), c.stays) << c.name;
+  EXPECT_EQ(slurp(elsewhere), "not ours");
+  holders.clear();
+  // Once its save is gone, a temporary is stale too.
+  ASSERT_TRUE(write_file_replacing(dir.path() / "einstellungen.json", "newer"));
+  EXPECT_FALSE(fs::exists(dir.path() / cases[1].name));
+}
 
 TEST(OwnerOnlyFolder, IsMadeForItsOwnerAndLeftAsItIsWhenItExists) {
   TempFolder dir;
