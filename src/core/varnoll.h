@@ -84,8 +84,9 @@ class Varnoll {
   void start_play();
   void stop_play();
   void _play_thread(long long reps, bool loop, std::uint64_t run);
-  // The replay thread's end steps: `playing` cleared (for this run), the thread's input
-  // made sure to have reached the system, `_play_done` posted.
+  // The replay thread's end steps, after _play_thread has let go of every key and button
+  // it still held: `playing` cleared (for this run), the thread's input made sure to have
+  // reached the system, `_play_done` posted.
   void _play_end(std::uint64_t run);
   // Refreshes the status line and clears `_play_settling` once the window and the hotkey
   // poller have handled the replay's input.

@@ -454,9 +454,9 @@ TEST_F(ReplayTest, TheReplayWorksOnACopyTakenAtItsStart) {
   EXPECT_EQ(status(), "No macro recorded");
 }
 
-// A macro file that ends by clicking Play or Record, or by pressing (and holding) a
-// hotkey, replays its passes and no more: the replay's own input reaches the window and the
-// hotkey poller only after `playing` has cleared, and must not start anything.
+// A macro file that ends by clicking Play or Record, or by pressing a hotkey (which its
+// end then lets go of), replays its passes and no more: the replay's own input reaches the
+// window and the hotkey poller only after `playing` has cleared, and must not start anything.
 TEST_F(ReplayTest, AMacroThatOperatesTheRecorderPlaysOnlyItsOwnPasses) {
   constexpr int VK_F7 = 118, VK_F8 = 119;
   const POINT play = panel_button(app().btn_play);
@@ -465,7 +465,7 @@ TEST_F(ReplayTest, AMacroThatOperatesTheRecorderPlaysOnlyItsOwnPasses) {
     const char* what;
     std::vector<MacroEvent> tail;
     int reps;
-    const char* key;  // held at the end, released by the test
+    const char* key;  // the hotkey pressed last, for which the poller runs
   };
   const Case cases[] = {
       {"clicks Play", click(0.1, play.x, play.y), 2, nullptr},
