@@ -5,7 +5,6 @@
 #include <chrono>
 #include <filesystem>
 #include <fstream>
-#include <memory>
 #include <optional>
 #include <string>
 #include <thread>
@@ -16,8 +15,8 @@
 #include "recorder/macro_file.h"
 #include "support/probe_window.h"
 #include "support/program.h"
+#include "support/program_tk.h"
 #include "support/xvfb.h"
-#include "tk/tk.h"
 
 namespace fs = std::filesystem;
 using namespace std::chrono_literals;
@@ -42,37 +41,6 @@ Held held(Display* display) {
   return {(mask & Button1Mask) != 0, ((keys[ctrl / 8] >> (ctrl % 8)) & 1) != 0};
 }
 
-// Runs `script` in the program through Tk's send, from a Tk of the test's own.
-class Remote {
- public:
-  Remote() : root_(tk::Root::create()) {
-    if (!root_) throw std::runtime_error("no Tk in the test");
-    root_->eval({"wm", "withdraw", "."});
-  }
-
-  bool attach() {
-    const std::string own = root_->eval({"tk", "appname"});
-    const std::string names = root_->eval({"winfo", "interps"});
-    const int n = std::stoi(root_->eval({"llength", names}));
-    for (int i = 0; i < n; ++i) {
-      app_ = root_->eval({"lindex", names, i});
-      if (app_ == own) continue;
-      try {
-        if (!send("info commands varnoll_start_play").empty()) return true;
-      } catch (const tk::Error&) {
-        // a name left behind
-      }
-    }
-    return false;
-  }
-
-  std::string send(const std::string& script) { return root_->eval({"send", app_, script}); }
-
- private:
-  std::unique_ptr<tk::Root> root_;
-  std::string app_;
-};
-
 }  // namespace
 
 TEST(Close, DuringAReplayBetweenPressAndReleaseLeavesNothingHeld) {
@@ -92,9 +60,11 @@ TEST(Close, DuringAReplayBetweenPressAndReleaseLeavesNothingHeld) {
   testsupport::Program program(exe, tmp.path(), display_name);
   const unsigned long window = testsupport::find_window(20);
   ASSERT_NE(window, 0u) << "the window did not appear";
-  Remote remote;
-  ASSERT_TRUE(remote.attach()) << "the program was not found";
-  remote.send("set v_macro_sel held; varnoll_load_macro; varnoll_start_play");
+  testsupport::ProgramTk program_tk;
+  ASSERT_TRUE(program_tk.attach([&] {
+    return !program_tk.send("info commands varnoll_start_play").empty();
+  })) << "the program was not found";
+  program_tk.send("set v_macro_sel held; varnoll_load_macro; varnoll_start_play");
 
   Display* display = XOpenDisplay(nullptr);
   ASSERT_NE(display, nullptr);
