@@ -79,6 +79,7 @@ void Varnoll::on_close() {
   hotkey_running = false;
   if (recording) stop_record();
   save_settings();
+  _await_play_threads();  // the process ends right after the window
   root.eval({"destroy", "."});
 }
 

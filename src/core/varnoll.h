@@ -84,13 +84,20 @@ class Varnoll {
   void start_play();
   void stop_play();
   void _play_thread(long long reps, bool loop, std::uint64_t run);
-  // The replay thread's end steps: `playing` cleared (for this run), the thread's input
-  // made sure to have reached the system, `_play_done` posted.
+  // The replay thread's end steps, after _play_thread has let go of every key and button
+  // it still held: `playing` cleared (for this run), the thread's input made sure to have
+  // reached the system, `_play_done` posted.
   void _play_end(std::uint64_t run);
   // Refreshes the status line and clears `_play_settling` once the window and the hotkey
   // poller have handled the replay's input.
   void _play_done();
-  void _await_hotkey_polls(std::uint64_t polls, std::chrono::steady_clock::time_point deadline);
+  void _await_hotkey_polls(std::uint64_t polls, std::uint64_t run);
+  // Whether starts are still refused after the last replay's end; a refusal past its
+  // deadline is dropped here.
+  bool _play_refusing();
+  // For the close: waits, a bounded time, until every replay thread has run its end steps,
+  // so that its releases reach the system before the process ends.
+  void _await_play_threads();
   // The macro library (library.cpp).
   void refresh_macro_list();
   std::string _safe_name(const std::string& name);
@@ -156,6 +163,10 @@ class Varnoll {
   // so a macro that clicks Play or Record, or presses a hotkey, cannot start itself again.
   // `playing` clears at the replay's end as before. UI thread only.
   bool _play_settling = false;
+  // When the refusal ends at the latest; none until _play_done sets it. UI thread only.
+  std::chrono::steady_clock::time_point _play_settle_deadline{};
+  // Replay threads that have not yet run their end steps.
+  std::atomic<int> _play_threads{0};
   // Polls the hotkey poller has made; _play_done waits for two more.
   std::atomic<std::uint64_t> hotkey_polls{0};
 

@@ -53,7 +53,7 @@ void Varnoll::toggle_record() {
 }
 
 void Varnoll::start_record() {
-  if (recording || playing || _play_settling) return;
+  if (recording || playing || _play_refusing()) return;
   std::vector<MacroEvent> old;
   {
     std::lock_guard hold(macro_events_lock);

@@ -18,6 +18,7 @@
 #include "core/settings.h"
 #include "support/probe_window.h"
 #include "support/program.h"
+#include "support/program_tk.h"
 #include "support/record_observer.h"
 #include "support/xvfb.h"
 #include "tk/tk.h"
@@ -75,39 +76,24 @@ Holdings holdings(pid_t pid) {
 // The program's window as its user sees it, read through Tk's send from a Tk of our own.
 class WindowState {
  public:
-  WindowState() : root_(tk::Root::create()) {
-    if (!root_) throw std::runtime_error("no Tk in the test");
-    root_->eval({"wm", "withdraw", "."});
-  }
-
   // Finds the program among the display's Tk applications and its start, record and play
   // buttons (in window order: the clicker's "Start", "Record", the macro's "Start").
   bool attach() {
-    const std::string own = root_->eval({"tk", "appname"});
-    const std::string names = root_->eval({"winfo", "interps"});
-    for (int i = 0, n = length(names); i < n; ++i) {
-      app_ = root_->eval({"lindex", names, i});
-      if (app_ == own) continue;
-      std::string buttons;
-      try {
-        buttons = remote(BUTTONS);
-      } catch (const tk::Error&) {
-        continue;  // a name left behind
-      }
+    return tk_.attach([this] {
+      const std::string buttons = tk_.send(BUTTONS);
       std::vector<std::string> starts;
-      for (int j = 0, m = length(buttons); j + 1 < m; j += 2) {
-        const std::string path = root_->eval({"lindex", buttons, j});
-        const std::string text = root_->eval({"lindex", buttons, j + 1});
+      rec_.clear();
+      for (int j = 0, m = tk_.length(buttons); j + 1 < m; j += 2) {
+        const std::string path = tk_.item(buttons, j);
+        const std::string text = tk_.item(buttons, j + 1);
         if (text == "Start") starts.push_back(path);
         if (text == "Record") rec_ = path;
       }
-      if (starts.size() == 2 && !rec_.empty()) {
-        start_ = starts[0];
-        play_ = starts[1];
-        return true;
-      }
-    }
-    return false;
+      if (starts.size() != 2 || rec_.empty()) return false;
+      start_ = starts[0];
+      play_ = starts[1];
+      return true;
+    });
   }
 
   // Which of clicking, recording and playing the glow ring shows as running.
@@ -116,13 +102,13 @@ class WindowState {
     bool any() const { return clicking || recording || playing; }
   };
   Lit lit() {
-    const std::string rings = remote(tk::list(
+    const std::string rings = tk_.send(tk::list(
         {"lmap", "w", tk::list({start_, rec_, play_}), "$w cget -highlightthickness"}));
-    auto ringed = [&](int i) { return root_->eval({"lindex", rings, i}) != "0"; };
+    auto ringed = [&](int i) { return tk_.item(rings, i) != "0"; };
     return {ringed(0), ringed(1), ringed(2)};
   }
 
-  std::string record_button_text() { return remote(tk::list({rec_, "cget", "-text"})); }
+  std::string record_button_text() { return tk_.send(tk::list({rec_, "cget", "-text"})); }
 
  private:
   // Every button's path and text, depth first in window order.
@@ -137,11 +123,8 @@ class WindowState {
     return $out
   }})";
 
-  std::string remote(const std::string& script) { return root_->eval({"send", app_, script}); }
-  int length(const std::string& list) { return std::stoi(root_->eval({"llength", list})); }
-
-  std::unique_ptr<tk::Root> root_;
-  std::string app_, start_, rec_, play_;
+  testsupport::ProgramTk tk_;
+  std::string start_, rec_, play_;
 };
 
 // Presses and releases of the hotkeys on a connection of our own.

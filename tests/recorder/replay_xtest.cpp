@@ -5,6 +5,8 @@
 #include <filesystem>
 #include <fstream>
 #include <limits>
+#include <memory>
+#include <stdexcept>
 #include <string>
 #include <thread>
 #include <vector>
@@ -60,6 +62,46 @@ bool play_to_end(double seconds = 10) {
 long long ms_between(const DeviceRecord& a, const DeviceRecord& b) {
   return static_cast<long long>(b.server_time) - static_cast<long long>(a.server_time);
 }
+
+constexpr int VK_A = 0x41, VK_B = 0x42, VK_LCONTROL = 162;
+
+// What the server holds down, asked on a connection of the test's own.
+class ServerInput {
+ public:
+  ServerInput() : display_(XOpenDisplay(nullptr)) {
+    if (!display_) throw std::runtime_error("XOpenDisplay");
+  }
+  ~ServerInput() { XCloseDisplay(display_); }
+  ServerInput(const ServerInput&) = delete;
+  ServerInput& operator=(const ServerInput&) = delete;
+
+  unsigned buttons() { return query().mask & (Button1Mask | Button2Mask | Button3Mask); }
+  POINT pointer() {
+    const Pointer p = query();
+    return {p.x, p.y};
+  }
+  KeyCode keycode(KeySym key) { return XKeysymToKeycode(display_, key); }
+  bool key_down(KeySym key) {
+    char keys[32];
+    XQueryKeymap(display_, keys);
+    const KeyCode code = keycode(key);
+    return (keys[code / 8] >> (code % 8)) & 1;
+  }
+
+ private:
+  struct Pointer {
+    int x, y;
+    unsigned mask;
+  };
+  Pointer query() {
+    Window root, child;
+    int x = 0, y = 0, wx, wy;
+    unsigned mask = 0;
+    XQueryPointer(display_, DefaultRootWindow(display_), &root, &child, &x, &y, &wx, &wy, &mask);
+    return {x, y, mask};
+  }
+  Display* display_;
+};
 
 class ReplayTest : public RecorderTest {};
 
@@ -181,18 +223,90 @@ TEST_F(ReplayTest, AStopInALongGapEndsTheReplayWithinASlice) {
   EXPECT_EQ(presses(probe()), 1u);
 }
 
-TEST_F(ReplayTest, AStopBetweenPressAndReleaseLeavesTheButtonDown) {
-  set_current({MacroEvent::mouse(0.02, "down", "L", AX, AY),
-               MacroEvent::mouse(5.0, "up", "L", AX, AY)});
-  app().toggle_play();
-  ASSERT_TRUE(app().playing);
-  ASSERT_TRUE(pump_until([] { return presses(probe()) >= 1; }));
-  app().toggle_play();
-  ASSERT_TRUE(pump_until([] { return status() == "Macro ready (2 steps)"; }));
-  std::this_thread::sleep_for(60ms);
-  EXPECT_EQ(probe().events().size(), 1u);
-  EXPECT_NE(GetAsyncKeyState(1) & 0x8000, 0) << "the left button should still be down";
-  xdotool("mouseup 1");
+// Stops between a recorded press and its release (the Stop button's command, the play
+// hotkey's action): the replay lets go of what it pressed, the button where the pointer is
+// now, and the next move is no drag.
+TEST_F(ReplayTest, AStopBetweenPressAndReleaseLeavesNothingHeld) {
+  ServerInput server;
+  for (auto stop : {&Varnoll::stop_play, &Varnoll::toggle_play}) {
+    SCOPED_TRACE(stop == &Varnoll::stop_play ? "stop_play" : "toggle_play");
+    set_current({MacroEvent::key(0.02, VK_LCONTROL, true),
+                 MacroEvent::mouse(0.02, "down", "L", AX, AY),
+                 MacroEvent::mouse(5.0, "up", "L", AX, AY),
+                 MacroEvent::key(5.0, VK_LCONTROL, false)});
+    probe().clear();
+    app().toggle_play();
+    ASSERT_TRUE(pump_until([] { return presses(probe()) >= 1; }));
+    EXPECT_EQ(server.buttons(), unsigned{Button1Mask});
+    EXPECT_TRUE(server.key_down(XK_Control_L));
+    xdotool("mousemove " + std::to_string(BX) + " " + std::to_string(BY));
+    (app().*stop)();
+    ASSERT_TRUE(pump_until([] { return !app().playing && !app()._play_settling; }));
+    EXPECT_EQ(server.buttons(), 0u);
+    EXPECT_FALSE(server.key_down(XK_Control_L));
+    EXPECT_EQ(server.pointer().x, BX);
+    EXPECT_EQ(server.pointer().y, BY);
+    // The button first, then Ctrl, as a chord comes apart.
+    const std::vector<ProbeEvent> seen = probe().wait_for(4);
+    ASSERT_EQ(seen.size(), 4u);
+    EXPECT_EQ(seen[2].type, ButtonRelease);
+    EXPECT_EQ(seen[2].x_root, BX);
+    EXPECT_EQ(seen[3].type, KeyRelease);
+    EXPECT_EQ(seen[3].keysym, XK_Control_L);
+  }
+}
+
+// A macro that ends, by any way a replay ends, with keys or buttons down: nothing stays
+// held. A hotkey chord recorded whole ends with Ctrl down after a release that came first.
+TEST_F(ReplayTest, WhateverEndsAReplayNothingItPressedStaysHeld) {
+  ServerInput server;
+  struct Case {
+    const char* what;
+    std::vector<MacroEvent> events;
+  };
+  MacroEvent off_screen = MacroEvent::mouse(0.03, "move", "", AX, AY);
+  off_screen.x = 1LL << 40;
+  const Case cases[] = {
+      {"a key and a button down at the end",
+       {MacroEvent::key(0.01, VK_A, true), MacroEvent::mouse(0.02, "down", "R", AX, AY)}},
+      {"a recorded chord: Ctrl released first, pressed last",
+       std::vector{MacroEvent::key(0.01, VK_LCONTROL, false)} + click(0.02) + click(0.03) +
+           std::vector{MacroEvent::key(0.04, VK_LCONTROL, true)}},
+      {"an event it cannot carry out after the presses",
+       {MacroEvent::mouse(0.01, "down", "M", AX, AY), MacroEvent::key(0.02, VK_A, true),
+        off_screen, MacroEvent::key(0.04, VK_A, false)}},
+      // Only the low byte of a key code reaches the system: 0x141 is the A key.
+      {"a key pressed under a wider code, released under its low byte, pressed again",
+       {MacroEvent::key(0.01, 0x100 | VK_A, true), MacroEvent::key(0.02, VK_A, false),
+        MacroEvent::key(0.03, 0x100 | VK_LCONTROL, true)}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    set_current(c.events);
+    app().v_reps.set("2");
+    ASSERT_TRUE(play_to_end());
+    EXPECT_EQ(server.buttons(), 0u);
+    EXPECT_FALSE(server.key_down(XK_a));
+    EXPECT_FALSE(server.key_down(XK_Control_L));
+  }
+}
+
+// A key that another client holds before the replay, and that the macro never presses, is
+// still held after it: the replay lets go only of its own presses.
+TEST_F(ReplayTest, AKeyHeldByAnotherClientStaysHeld) {
+  ServerInput server;
+  xdotool("keydown Shift_L");
+  set_current({MacroEvent::key(0.01, VK_A, true), MacroEvent::key(0.02, VK_A, false),
+               MacroEvent::key(0.03, VK_B, true)});
+  RecordObserver observer;
+  ASSERT_TRUE(play_to_end());
+  EXPECT_TRUE(server.key_down(XK_Shift_L));
+  EXPECT_FALSE(server.key_down(XK_b));
+  const KeyCode shift = server.keycode(XK_Shift_L);
+  EXPECT_EQ(observer.count(KeyRelease, shift), 0u);
+  EXPECT_EQ(observer.count(KeyRelease, server.keycode(XK_b)), 1u);
+  xdotool("keyup Shift_L");
+  EXPECT_FALSE(server.key_down(XK_Shift_L));
 }
 
 // A stop and a new start at once: the start is refused until the stopped replay's input
@@ -216,6 +330,73 @@ TEST_F(ReplayTest, AStartRightAfterAStopWaitsForTheStoppedReplay) {
   ASSERT_EQ(seen.size(), 2u);
   EXPECT_EQ(seen[0].x_root, BX);
   EXPECT_EQ(seen[0].y_root, BY);
+}
+
+// An error in _play_done (the status line is gone when it comes) or in a start after it
+// has claimed the replay: no refusal is left behind, and the next start plays.
+TEST_F(ReplayTest, AnErrorAtTheEndOrTheStartLeavesNoRefusalBehind) {
+  const std::string label = app().macro_status_lbl;
+  set_current(click(0.01));
+  app().start_play();
+  ASSERT_TRUE(app().playing);
+  app().macro_status_lbl = ".gone";
+  const bool settled = pump_until([] { return !app().playing && !app()._play_settling; }, 3);
+  app().macro_status_lbl = label;
+  EXPECT_TRUE(settled) << "an error in _play_done kept the refusal";
+
+  app().macro_status_lbl = ".gone";
+  app().start_play();
+  const bool claimed = app().playing, refusing = app()._play_settling;
+  app().macro_status_lbl = label;
+  EXPECT_FALSE(claimed);
+  EXPECT_FALSE(refusing);
+
+  probe().clear();
+  ASSERT_TRUE(play_to_end());
+  EXPECT_EQ(presses(probe()), 1u);
+}
+
+// Posted calls that never stop coming keep the window from ever being idle, as a steady
+// stream of input can. Each one looks at the refusal after a replay's end and posts the next.
+struct BusyStream {
+  using Clock = std::chrono::steady_clock;
+  Clock::time_point until, done_at{}, started_at{};
+  bool tried_early = false, refused_early = false;
+
+  static void step(std::shared_ptr<BusyStream> s) {
+    const auto now = Clock::now();
+    if (s->done_at == Clock::time_point{} && status() != "Playing ...") s->done_at = now;
+    const bool started = s->started_at != Clock::time_point{};
+    if (s->done_at != Clock::time_point{} && !started) {
+      if (!s->tried_early && now - s->done_at >= 500ms) {
+        s->tried_early = true;
+        app().start_play();
+        s->refused_early = !app().playing;
+      } else if (now - s->done_at >= 1200ms) {
+        app().start_play();
+        if (app().playing) s->started_at = now;
+      }
+    }
+    if (now < s->until && (!started || now - s->started_at < 100ms))
+      uitest::root().post([s] { step(s); });
+  }
+};
+
+// The refusal holds for a while and then ends at its deadline, while the stream goes on.
+TEST_F(ReplayTest, TheRefusalEndsAtItsDeadlineThoughTheWindowIsNeverIdle) {
+  using Clock = BusyStream::Clock;
+  set_current(click(0.01));
+  app().start_play();
+  ASSERT_TRUE(app().playing);
+  auto stream = std::make_shared<BusyStream>();
+  stream->until = Clock::now() + 4s;
+  uitest::root().post([stream] { BusyStream::step(stream); });
+  uitest::pump_for(0.01);  // returns once the stream has ended
+  ASSERT_NE(stream->done_at, Clock::time_point{}) << "_play_done did not come";
+  EXPECT_TRUE(stream->refused_early);
+  ASSERT_NE(stream->started_at, Clock::time_point{}) << "the refusal outlived its deadline";
+  EXPECT_LT(stream->started_at - stream->done_at, 1500ms);
+  EXPECT_TRUE(pump_until([] { return !app().playing && !app()._play_settling; }));
 }
 
 // Only a file can hold such a position; the replay ends at it, as after any other end.
@@ -273,9 +454,9 @@ TEST_F(ReplayTest, TheReplayWorksOnACopyTakenAtItsStart) {
   EXPECT_EQ(status(), "No macro recorded");
 }
 
-// A macro file that ends by clicking Play or Record, or by pressing (and holding) a
-// hotkey, replays its passes and no more: the replay's own input reaches the window and the
-// hotkey poller only after `playing` has cleared, and must not start anything.
+// A macro file that ends by clicking Play or Record, or by pressing a hotkey (which its
+// end then lets go of), replays its passes and no more: the replay's own input reaches the
+// window and the hotkey poller only after `playing` has cleared, and must not start anything.
 TEST_F(ReplayTest, AMacroThatOperatesTheRecorderPlaysOnlyItsOwnPasses) {
   constexpr int VK_F7 = 118, VK_F8 = 119;
   const POINT play = panel_button(app().btn_play);
@@ -284,7 +465,7 @@ TEST_F(ReplayTest, AMacroThatOperatesTheRecorderPlaysOnlyItsOwnPasses) {
     const char* what;
     std::vector<MacroEvent> tail;
     int reps;
-    const char* key;  // held at the end, released by the test
+    const char* key;  // the hotkey pressed last, for which the poller runs
   };
   const Case cases[] = {
       {"clicks Play", click(0.1, play.x, play.y), 2, nullptr},
