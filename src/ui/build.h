@@ -42,6 +42,9 @@ std::string fkey_names(tk::Root& root);
 // The UTF-8 text of a path, as Tk takes file names.
 std::string utf8(const std::filesystem::path& path);
 
+// Width of the glow ring around a lit start, record or play button.
+inline constexpr int GLOW_RING = 3;
+
 namespace style {
 
 // Checkbutton or Radiobutton on a section card.

@@ -1,6 +1,10 @@
 // The macro group: hotkey lists, record, play and stop, repetitions, the switches, the
 // status line and the saved-macro library.
+#include <algorithm>
+
+#include "core/lang.h"
 #include "core/varnoll.h"
+#include "recorder/macro_rules.h"
 #include "ui/build.h"
 
 using ui::operator+;
@@ -33,6 +37,24 @@ void build_hotkey_rows(Varnoll& app, const std::string& mf) {
   root.pack(app.cb_hotkey_play, {"-side", "right"});
 }
 
+// The record button changes its caption with the recording, and its glow ring, lit while it
+// records, adds its width on every side. Its row keeps the size of the largest of these, in
+// every language, so that nothing under it moves when a recording starts or stops.
+void hold_rec_row(tk::Root& root, const std::string& brow2, const std::string& btn_rec) {
+  int width = 0, height = 0;
+  for (const auto& [lang, texts] : LANG)
+    for (bool recording : {false, true}) {
+      root.configure(btn_rec, {"-text", rec_caption(lang, recording)});
+      width = std::max(width, std::stoi(root.eval({"winfo", "reqwidth", btn_rec})));
+      height = std::max(height, std::stoi(root.eval({"winfo", "reqheight", btn_rec})));
+    }
+  root.configure(btn_rec, {"-text", ""});
+  // Measured with the ring it has now (none, or Tk's focus ring), sized for the lit one.
+  const int ring = 2 * (ui::GLOW_RING - std::stoi(root.cget(btn_rec, "-highlightthickness")));
+  root.configure(brow2, {"-width", width + ring + 6, "-height", height + ring});
+  root.eval({"pack", "propagate", brow2, 0});
+}
+
 void build_run_rows(Varnoll& app, const std::string& mf) {
   tk::Root& root = app.root;
   using namespace ui::style;
@@ -46,6 +68,7 @@ void build_run_rows(Varnoll& app, const std::string& mf) {
                                                   "-font", tk::font("Segoe UI", 11, "bold"),
                                                   "-width", 13});
   root.pack(app.btn_rec, {"-side", "left", "-padx", tk::list({0, 6})});
+  hold_rec_row(root, brow2, app.btn_rec);
 
   std::string prow2 = ui::row(root, mf, {"-fill", "x", "-pady", tk::list({8, 0})});
   app.btn_play = ui::make(
