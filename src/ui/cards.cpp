@@ -49,8 +49,9 @@ std::string make_card(Varnoll& app, const std::string& parent, const std::string
 
 std::string Varnoll::section(const std::string& parent, const std::string& key,
                              const std::string& info_key) {
-  CardLook look{{"-bg", SUR, "-fg", GOLD, "-font", tk::font("Segoe UI", 11, "bold"), "-bd", ui::px(1),
-                 "-relief", "solid", "-labelanchor", "nw", "-padx", ui::px(12), "-pady", ui::px(10)},
+  CardLook look{{"-bg", SUR, "-fg", GOLD, "-font", tk::font("Segoe UI", 11, "bold"),
+                 "-bd", ui::px(1), "-relief", "solid", "-labelanchor", "nw",
+                 "-padx", ui::px(12), "-pady", ui::px(10)},
                 {"-fill", "x", "-padx", ui::px(14), "-pady", ui::px(7)},
                 SUR};
   return make_card(*this, parent, key, info_key, look);
@@ -59,8 +60,9 @@ std::string Varnoll::section(const std::string& parent, const std::string& key,
 std::string Varnoll::group(const std::string& parent, const std::string& key,
                            const std::string& info_key) {
   CardLook look{{"-bg", BG, "-fg", GL, "-font", tk::font("Segoe UI", 13, "bold"), "-bd", 0,
-                 "-labelanchor", "nw", "-padx", ui::px(6), "-pady", ui::px(6), "-highlightbackground", GOLD,
-                 "-highlightcolor", GOLD, "-highlightthickness", ui::px(2)},
+                 "-labelanchor", "nw", "-padx", ui::px(6), "-pady", ui::px(6),
+                 "-highlightbackground", GOLD, "-highlightcolor", GOLD,
+                 "-highlightthickness", ui::px(2)},
                 {"-fill", "x", "-padx", ui::px(10), "-pady", ui::pad(10, 4)},
                 BG};
   return make_card(*this, parent, key, info_key, look);

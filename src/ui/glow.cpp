@@ -20,8 +20,9 @@ void Varnoll::glow_loop() {
     for (const auto& [button, lit] : rings) {
       if (button->empty()) continue;  // not built
       if (lit)
-        root.configure_changed(*button, {"-highlightthickness", ui::px(ui::GLOW_RING), "-highlightbackground",
-                                         colour, "-highlightcolor", colour});
+        root.configure_changed(*button, {"-highlightthickness", ui::px(ui::GLOW_RING),
+                                         "-highlightbackground", colour, "-highlightcolor",
+                                         colour});
       else
         root.configure_changed(*button, {"-highlightthickness", 0});
     }

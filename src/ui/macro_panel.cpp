@@ -172,7 +172,8 @@ void build_library_rows(Varnoll& app, const std::string& mf) {
 void ui::build_macro_group(Varnoll& app) {
   tk::Root& root = app.root;
   std::string g_macro = app.group(app.body, "grp_macro", "info_macro");
-  std::string mf = ui::make(root, "frame", g_macro, {"-bg", SUR, "-padx", ui::px(12), "-pady", ui::px(10)});
+  std::string mf = ui::make(root, "frame", g_macro,
+                            {"-bg", SUR, "-padx", ui::px(12), "-pady", ui::px(10)});
   root.pack(mf, {"-fill", "x", "-padx", ui::px(4), "-pady", ui::pad(0, 4)});
   build_hotkey_rows(app, mf);
   build_run_rows(app, mf);
