@@ -12,7 +12,11 @@ namespace {
 int run() {
   win32::set_dpi_awareness();
   init_paths();
-  std::unique_ptr<tk::Root> root = tk::Root::create();
+  // Tcl finds its script library through a form of the program folder it can take; with
+  // none, Tcl_Init fails below.
+  const std::u8string program_dir = tcl_program_dir().u8string();
+  std::unique_ptr<tk::Root> root =
+      tk::Root::create(nullptr, std::string(program_dir.begin(), program_dir.end()));
   if (!root) return 1;  // no display: nothing to show, and no console to say so
   // The application object lives until the process ends: workers may still read it.
   new Varnoll(*root);

@@ -3,6 +3,7 @@
 #include <limits>
 
 #include "automation/numbers.h"
+#include "core/lang.h"
 
 namespace {
 
@@ -68,4 +69,10 @@ std::string fill_placeholders(std::string_view text,
     if (!filled) out += text[at++];
   }
   return out;
+}
+
+std::string rec_caption(std::string_view lang, bool recording) {
+  const std::string_view* text = lang_text(lang, recording ? "play_stop" : "rec");
+  if (!text) return {};
+  return recording ? "\u25CF " + std::string(*text) : std::string(*text);
 }

@@ -37,3 +37,7 @@ long long replay_reps(std::string_view text);
 // value is never read as a placeholder. Braces of other names stay as they are.
 std::string fill_placeholders(std::string_view text,
                               const std::vector<std::pair<std::string, long long>>& values);
+
+// The record button's caption in language `lang`: the `rec` text, or while recording "● "
+// and the `play_stop` text. Empty for a language or key the table lacks.
+std::string rec_caption(std::string_view lang, bool recording);

@@ -42,8 +42,9 @@ void Varnoll::refresh_macro_status() {
 void Varnoll::update_rec_button() {
   if (btn_rec.empty()) return;
   if (recording)
-    root.configure(btn_rec, {"-text", "\u25CF " + L("play_stop"), "-bg", REC_BG_RECORDING,
+    root.configure(btn_rec, {"-text", rec_caption(lang, true), "-bg", REC_BG_RECORDING,
                              "-fg", REC_FG});
   else
-    root.configure(btn_rec, {"-text", L("rec"), "-bg", REC_BG_IDLE, "-fg", REC_FG});
+    root.configure(btn_rec, {"-text", rec_caption(lang, false), "-bg", REC_BG_IDLE,
+                             "-fg", REC_FG});
 }

@@ -141,15 +141,23 @@ struct ObjRef {
 
 // A Tcl script library shipped in lib/tcl8.6 inside the program folder comes first. By
 // itself Tcl looks for lib/ beside the program folder, in its parent, which would split the
-// Windows program into two folders. Tk's library is then found beside Tcl's.
-void prefer_bundled_library(Tcl_Interp* interp) {
+// Windows program into two folders. Tk's library is then found beside Tcl's. The folder is
+// `program_dir` when given, else the executable's as Tcl names it.
+void prefer_bundled_library(Tcl_Interp* interp, const std::string& program_dir) {
+  // Until Tcl has asked for the working folder, it opens every file by the normalized form
+  // of its name, in which each part is the long name; through it Tcl would lose a short
+  // form of the program folder again (paths.h says why Windows may need one). Asked once, it
+  // opens files by their names as given.
+  if (Tcl_Obj* cwd = Tcl_FSGetCwd(nullptr)) Tcl_DecrRefCount(cwd);
+  const bool given = !program_dir.empty();
   const char* exe_path = Tcl_GetNameOfExecutable();
-  if (!exe_path) return;
-  ObjRef exe(Tcl_NewStringObj(exe_path, -1));
+  if (!given && !exe_path) return;
+  ObjRef start(given ? Tcl_NewStringObj(program_dir.data(), static_cast<int>(program_dir.size()))
+                     : Tcl_NewStringObj(exe_path, -1));
   int count = 0;
-  ObjRef parts(Tcl_FSSplitPath(exe.obj, &count));
-  if (count < 2) return;
-  Tcl_ListObjReplace(nullptr, parts.obj, count - 1, 1, 0, nullptr);
+  ObjRef parts(Tcl_FSSplitPath(start.obj, &count));
+  if (count < (given ? 1 : 2)) return;
+  if (!given) Tcl_ListObjReplace(nullptr, parts.obj, count - 1, 1, 0, nullptr);
   Tcl_ListObjAppendElement(nullptr, parts.obj, Tcl_NewStringObj("lib", -1));
   Tcl_ListObjAppendElement(nullptr, parts.obj, Tcl_NewStringObj("tcl" TCL_VERSION, -1));
   ObjRef library(Tcl_FSJoinPath(parts.obj, -1));
@@ -162,10 +170,10 @@ void prefer_bundled_library(Tcl_Interp* interp) {
 
 }  // namespace
 
-std::unique_ptr<Root> Root::create(std::string* error) {
+std::unique_ptr<Root> Root::create(std::string* error, const std::string& program_dir) {
   ensure_tcl();
   Tcl_Interp* interp = Tcl_CreateInterp();
-  prefer_bundled_library(interp);
+  prefer_bundled_library(interp, program_dir);
   if (Tcl_Init(interp) != TCL_OK || Tk_Init(interp) != TCL_OK) {
     if (error) *error = Tcl_GetStringResult(interp);
     Tcl_DeleteInterp(interp);

@@ -54,8 +54,11 @@ std::string font(std::string_view family, int size, std::string_view style = {})
 class Root {
  public:
   // Creates the interpreter and Tk's main window "." on the calling thread. Returns null
-  // when that fails (no display, for one); `error` then receives Tcl's message.
-  static std::unique_ptr<Root> create(std::string* error = nullptr);
+  // when that fails (no display, for one); `error` then receives Tcl's message. Script
+  // libraries in lib/ of `program_dir` (UTF-8; by default the executable's folder) come
+  // first.
+  static std::unique_ptr<Root> create(std::string* error = nullptr,
+                                      const std::string& program_dir = {});
   ~Root();
   Root(const Root&) = delete;
   Root& operator=(const Root&) = delete;

@@ -1,6 +1,26 @@
 #include "ui/build.h"
 
+#include <cmath>
+
 namespace ui {
+
+namespace {
+
+// Until the scale is read, sizes are as given.
+int display_dpi = 96;
+
+}  // namespace
+
+void read_display_scale(tk::Root& root) {
+  // Tk's scaling is pixels per point: 4/3 at 96 dpi. On Windows it comes from the system
+  // DPI that the process declared itself aware of; on X11 from the server's screen size.
+  const double dpi = std::stod(root.eval({"tk", "scaling"})) * 72;
+  if (std::isfinite(dpi) && dpi >= 1) display_dpi = static_cast<int>(std::lround(dpi));
+}
+
+int px(int n) { return static_cast<int>(std::lround(n * display_dpi / 96.0)); }
+
+std::string pad(int before, int after) { return tk::list({px(before), px(after)}); }
 
 std::string make(tk::Root& root, std::string_view kind, const std::string& parent,
                  const tk::Words& options) {

@@ -42,6 +42,18 @@ std::string fkey_names(tk::Root& root);
 // The UTF-8 text of a path, as Tk takes file names.
 std::string utf8(const std::filesystem::path& path);
 
+// Every size in pixels that the layout gives is one of a 96 dpi display; px scales it to
+// the display's dots per inch, as Tk scales the fonts' points, so that at 96 dpi it is the
+// size itself and at 144 dpi half as large again. The display's figure is read once, by
+// read_display_scale at the start of the build.
+void read_display_scale(tk::Root& root);
+int px(int n);
+// A pair (before, after) for -padx or -pady, each scaled.
+std::string pad(int before, int after);
+
+// Width of the glow ring around a lit start, record or play button, at 96 dpi.
+inline constexpr int GLOW_RING = 3;
+
 namespace style {
 
 // Checkbutton or Radiobutton on a section card.

@@ -37,7 +37,7 @@ std::string make_card(Varnoll& app, const std::string& parent, const std::string
     std::string button = ui::make(
         app.root, "button", strip,
         {"-text", "?", "-command", command, "-bg", GOLD, "-fg", "#0b160b",
-         "-font", tk::font("Segoe UI", 11, "bold"), "-bd", 0, "-width", 3, "-padx", 2,
+         "-font", tk::font("Segoe UI", 11, "bold"), "-bd", 0, "-width", 3, "-padx", ui::px(2),
          "-pady", 0, "-cursor", "hand2", "-activebackground", "#f0d070",
          "-activeforeground", "#0b160b"});
     app.root.pack(button, {"-side", "right"});
@@ -49,9 +49,10 @@ std::string make_card(Varnoll& app, const std::string& parent, const std::string
 
 std::string Varnoll::section(const std::string& parent, const std::string& key,
                              const std::string& info_key) {
-  CardLook look{{"-bg", SUR, "-fg", GOLD, "-font", tk::font("Segoe UI", 11, "bold"), "-bd", 1,
-                 "-relief", "solid", "-labelanchor", "nw", "-padx", 12, "-pady", 10},
-                {"-fill", "x", "-padx", 14, "-pady", 7},
+  CardLook look{{"-bg", SUR, "-fg", GOLD, "-font", tk::font("Segoe UI", 11, "bold"),
+                 "-bd", ui::px(1), "-relief", "solid", "-labelanchor", "nw",
+                 "-padx", ui::px(12), "-pady", ui::px(10)},
+                {"-fill", "x", "-padx", ui::px(14), "-pady", ui::px(7)},
                 SUR};
   return make_card(*this, parent, key, info_key, look);
 }
@@ -59,9 +60,10 @@ std::string Varnoll::section(const std::string& parent, const std::string& key,
 std::string Varnoll::group(const std::string& parent, const std::string& key,
                            const std::string& info_key) {
   CardLook look{{"-bg", BG, "-fg", GL, "-font", tk::font("Segoe UI", 13, "bold"), "-bd", 0,
-                 "-labelanchor", "nw", "-padx", 6, "-pady", 6, "-highlightbackground", GOLD,
-                 "-highlightcolor", GOLD, "-highlightthickness", 2},
-                {"-fill", "x", "-padx", 10, "-pady", tk::list({10, 4})},
+                 "-labelanchor", "nw", "-padx", ui::px(6), "-pady", ui::px(6),
+                 "-highlightbackground", GOLD, "-highlightcolor", GOLD,
+                 "-highlightthickness", ui::px(2)},
+                {"-fill", "x", "-padx", ui::px(10), "-pady", ui::pad(10, 4)},
                 BG};
   return make_card(*this, parent, key, info_key, look);
 }
@@ -136,18 +138,18 @@ void Varnoll::show_info(const std::string& info_key) {
   std::string mark = ui::make(root, "label", dlg,
                               {"-text", "?", "-bg", BG, "-fg", GOLD,
                                "-font", tk::font("Segoe UI", 22, "bold")});
-  root.pack(mark, {"-pady", tk::list({14, 0})});
+  root.pack(mark, {"-pady", ui::pad(14, 0)});
   std::string text = ui::make(root, "message", dlg,
                               {"-text", L(info_key), "-bg", BG, "-fg", TEXT,
-                               "-font", tk::font("Segoe UI", 10), "-width", 420,
+                               "-font", tk::font("Segoe UI", 10), "-width", ui::px(420),
                                "-justify", "left"});
-  root.pack(text, {"-padx", 20, "-pady", 12});
+  root.pack(text, {"-padx", ui::px(20), "-pady", ui::px(12)});
   std::string close = ui::make(root, "button", dlg,
                                {"-text", L("close"), "-command", "varnoll_info_close",
                                 "-bg", GREEN, "-fg", "#0b160b",
                                 "-font", tk::font("Segoe UI", 10, "bold"), "-bd", 0,
                                 "-width", 14, "-cursor", "hand2", "-activebackground", GL});
-  root.pack(close, {"-pady", tk::list({0, 16})});
+  root.pack(close, {"-pady", ui::pad(0, 16)});
 
   root.eval({"update", "idletasks"});
   auto number = [&](const char* query, const std::string& w) {

@@ -2,6 +2,7 @@
 #include "core/varnoll.h"
 
 #include "core/tables.h"
+#include "ui/build.h"
 
 void Varnoll::apply_topmost() {
   root.eval({"wm", "attributes", ".", "-topmost", v_topmost.get() ? 1 : 0});
@@ -19,8 +20,9 @@ void Varnoll::glow_loop() {
     for (const auto& [button, lit] : rings) {
       if (button->empty()) continue;  // not built
       if (lit)
-        root.configure_changed(*button, {"-highlightthickness", 3, "-highlightbackground",
-                                         colour, "-highlightcolor", colour});
+        root.configure_changed(*button, {"-highlightthickness", ui::px(ui::GLOW_RING),
+                                         "-highlightbackground", colour, "-highlightcolor",
+                                         colour});
       else
         root.configure_changed(*button, {"-highlightthickness", 0});
     }

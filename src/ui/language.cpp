@@ -9,10 +9,14 @@ struct Band {
   const char* fill;
 };
 
-constexpr double W = 34, H = 22;
+// The flag's size and the half width of the English cross's bars, scaled to the display.
+struct FlagSize {
+  double w = ui::px(34), h = ui::px(22), bar = ui::px(3);
+};
 
 // Real division throughout: the canvas takes the unrounded coordinates.
-std::vector<Band> flag_picture(const std::string& lang) {
+std::vector<Band> flag_picture(const std::string& lang, const FlagSize& f) {
+  const double W = f.w, H = f.h;
   if (lang == "de")
     return {{0, 0, W, H / 3, "#000000"},
             {0, H / 3, W, (2 * H) / 3, "#dd0000"},
@@ -22,22 +26,24 @@ std::vector<Band> flag_picture(const std::string& lang) {
             {0, H / 4, W, (3 * H) / 4, "#f1bf00"},
             {0, (3 * H) / 4, W, H, "#aa151b"}};
   return {{0, 0, W, H, "#ffffff"},
-          {W / 2 - 3, 0, W / 2 + 3, H, "#cf142b"},
-          {0, H / 2 - 3, W, H / 2 + 3, "#cf142b"}};
+          {W / 2 - f.bar, 0, W / 2 + f.bar, H, "#cf142b"},
+          {0, H / 2 - f.bar, W, H / 2 + f.bar, "#cf142b"}};
 }
 
 }  // namespace
 
 std::string Varnoll::make_flag(const std::string& parent, const std::string& code) {
+  const FlagSize size;
   std::string flag = ui::make(root, "canvas", parent,
-                              {"-width", static_cast<int>(W), "-height", static_cast<int>(H),
-                               "-bg", SUR, "-highlightthickness", 2, "-highlightbackground",
-                               SUR, "-cursor", "hand2"});
-  for (const Band& b : flag_picture(code))
+                              {"-width", static_cast<int>(size.w), "-height",
+                               static_cast<int>(size.h), "-bg", SUR, "-highlightthickness",
+                               ui::px(2), "-highlightbackground", SUR, "-cursor", "hand2"});
+  for (const Band& b : flag_picture(code, size))
     root.eval({flag, "create", "rectangle", b.x1, b.y1, b.x2, b.y2, "-fill", b.fill,
                "-width", 0});
-  root.eval({flag, "create", "rectangle", 1, 1, W - 1, H - 1, "-outline", "#3a4a3a",
-             "-width", 1});
+  const double inset = ui::px(1);
+  root.eval({flag, "create", "rectangle", inset, inset, size.w - inset, size.h - inset,
+             "-outline", "#3a4a3a", "-width", ui::px(1)});
   std::string command = "varnoll_flag_" + code;
   root.command(command, [this, code] { set_lang(code); });
   root.eval({"bind", flag, "<Button-1>", command});

@@ -38,8 +38,10 @@ void match_windows_look(tk::Root& root) {
 void setup_window(Varnoll& app) {
   match_windows_look(app.root);
   app.root.configure(".", {"-bg", BG});
-  app.root.eval({"wm", "geometry", ".", "600x820"});
-  app.root.eval({"wm", "minsize", ".", 580, 640});
+  ui::read_display_scale(app.root);
+  app.root.eval({"wm", "geometry", ".",
+                 std::to_string(ui::px(600)) + "x" + std::to_string(ui::px(820))});
+  app.root.eval({"wm", "minsize", ".", ui::px(580), ui::px(640)});
   set_icon(app.root);
 }
 
@@ -47,7 +49,7 @@ void setup_window(Varnoll& app) {
 std::string build_header_left(Varnoll& app) {
   tk::Root& root = app.root;
   std::string head = ui::make(root, "frame", ".", {"-bg", BG});
-  root.pack(head, {"-fill", "x", "-padx", 14, "-pady", tk::list({12, 2})});
+  root.pack(head, {"-fill", "x", "-padx", ui::px(14), "-pady", ui::pad(12, 2)});
   std::string rightbox = ui::make(root, "frame", head, {"-bg", BG});
   root.pack(rightbox, {"-side", "right", "-anchor", "ne"});
   std::string titlebox = ui::make(root, "frame", head, {"-bg", BG});
@@ -122,10 +124,10 @@ void build_header_right(Varnoll& app, const std::string& rightbox) {
   std::string langbox = ui::make(root, "frame", rightbox, {"-bg", BG});
   root.pack(langbox, {"-side", "top", "-anchor", "e"});
   for (const char* code : {"de", "en", "es"})
-    root.pack(app.make_flag(langbox, code), {"-side", "left", "-padx", 2});
+    root.pack(app.make_flag(langbox, code), {"-side", "left", "-padx", ui::px(2)});
 
   std::string toprow = ui::make(root, "frame", rightbox, {"-bg", BG});
-  root.pack(toprow, {"-side", "top", "-anchor", "e", "-pady", tk::list({4, 0})});
+  root.pack(toprow, {"-side", "top", "-anchor", "e", "-pady", ui::pad(4, 0)});
   root.command("varnoll_apply_topmost", [&app] { app.apply_topmost(); });
   std::string topmost = ui::make(
       root, "checkbutton", toprow,
@@ -140,9 +142,9 @@ void build_header_right(Varnoll& app, const std::string& rightbox) {
 void build_description(Varnoll& app) {
   app.desc_lbl = ui::make(app.root, "label", app.body,
                           {"-text", "", "-bg", BG, "-fg", MUTED,
-                           "-font", tk::font("Segoe UI", 9), "-wraplength", 490,
+                           "-font", tk::font("Segoe UI", 9), "-wraplength", ui::px(490),
                            "-justify", "left"});
-  app.root.pack(app.desc_lbl, {"-fill", "x", "-padx", 16, "-pady", tk::list({6, 2})});
+  app.root.pack(app.desc_lbl, {"-fill", "x", "-padx", ui::px(16), "-pady", ui::pad(6, 2)});
 }
 
 }  // namespace

@@ -18,10 +18,16 @@ namespace {
   std::abort();
 }
 
-std::string start_server() {
+int started_dpi = 0;
+
+std::string start_server(int dpi) {
   int fds[2];
   if (pipe(fds) != 0) fatal("pipe");
-  const std::string fd = std::to_string(fds[1]);  // no allocation after fork
+  // No allocation after fork.
+  const std::string fd = std::to_string(fds[1]);
+  const std::string dpi_text = std::to_string(dpi);
+  const std::string screen =
+      std::to_string(1280 * dpi / 96) + "x" + std::to_string(1024 * dpi / 96) + "x24";
   const pid_t parent = getpid();
   const pid_t pid = fork();
   if (pid < 0) fatal("fork");
@@ -39,8 +45,8 @@ std::string start_server() {
       dup2(null, 2);
     }
     // -displayfd lets the server pick a free display number and tell us which.
-    execlp("Xvfb", "Xvfb", "-displayfd", fd.c_str(), "-screen", "0", "1280x1024x24",
-           "-nolisten", "tcp", "-noreset", static_cast<char*>(nullptr));
+    execlp("Xvfb", "Xvfb", "-displayfd", fd.c_str(), "-screen", "0", screen.c_str(), "-dpi",
+           dpi_text.c_str(), "-nolisten", "tcp", "-noreset", static_cast<char*>(nullptr));
     _exit(127);
   }
   close(fds[1]);
@@ -55,13 +61,16 @@ std::string start_server() {
 
 }  // namespace
 
-const std::string& ensure_display() {
-  static const std::string display = [] {
-    std::string name = start_server();
+const std::string& ensure_display(int dpi) {
+  static const std::string display = [dpi] {
+    std::string name = start_server(dpi);
+    started_dpi = dpi;
     setenv("DISPLAY", name.c_str(), 1);
     return name;
   }();
   return display;
 }
+
+int display_dpi() { return started_dpi; }
 
 }  // namespace testsupport

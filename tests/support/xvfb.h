@@ -8,6 +8,11 @@ namespace testsupport {
 // Starts Xvfb on a free display number the first time it is called, points DISPLAY at it
 // and returns the display name (":N"). The server ends with the process.
 // Aborts the test process when Xvfb cannot be started: such a test cannot mean anything.
-const std::string& ensure_display();
+// The server reports `dpi` (96 unless the first call asks for another), with a screen
+// of 1280x1024 at 96 dpi grown in proportion; later calls get the same server.
+const std::string& ensure_display(int dpi = 96);
+
+// The dots per inch of the server that ensure_display started (0 before it has).
+int display_dpi();
 
 }  // namespace testsupport

@@ -270,3 +270,38 @@ TEST(MacroPanel, RecordPlayAndStopButtonsDriveTheRecorderAndTheReplay) {
   pointer_to(winfo("rootx", app().title_lbl) + 2, winfo("rooty", app().title_lbl) + 2);
   pump_for(0.2);
 }
+
+// Everything below the record button stays put when a recording starts and stops: its
+// caption with the dot and its lit ring take no more height than the idle caption.
+TEST(MacroPanel, RecordButtonKeepsItsHeightWhileRecordingInEveryLanguage) {
+  app();
+  // The widgets under the record button, down to the footer, by their place in the body.
+  auto layout = [] {
+    root().update();
+    // The button's face, inside its ring, and the row that holds it.
+    const int ring = 2 * std::stoi(opt(app().btn_rec, "-highlightthickness"));
+    std::vector<int> ys{winfo("height", app().btn_rec) - ring,
+                        winfo("reqheight", app().btn_rec) - ring,
+                        winfo("height", parent(app().btn_rec))};
+    for (const std::string& w : {app().btn_play, app().macro_status_lbl, app().btn_del,
+                                 app().hint_lbl, app().copyright_lbl})
+      ys.push_back(winfo("rooty", w) - winfo("rooty", app().body));
+    return ys;
+  };
+  for (const char* lang : {"de", "en", "es"}) {
+    SCOPED_TRACE(lang);
+    app().set_lang(lang);
+    pump_for(0.3);
+    const std::vector<int> idle = layout();
+    app().toggle_record();
+    ASSERT_TRUE(pump_until([] { return app().recording.load(); }, 2));
+    pump_for(0.3);  // the glow ring lights up
+    ASSERT_EQ(opt(app().btn_rec, "-highlightthickness"), "3");
+    EXPECT_EQ(layout(), idle);
+    app().toggle_record();
+    ASSERT_TRUE(pump_until([] { return !app().recording.load(); }, 2));
+    pump_for(0.3);
+    EXPECT_EQ(layout(), idle);
+  }
+  app().set_lang("de");
+}

@@ -1,6 +1,6 @@
-// Pictures of the whole window in each language, scrolled to the top and to the bottom, and
-// of each explanation dialog in each language, saved to <build>/screenshots/ for a person to
-// look at.
+// Pictures of the whole window in each language, scrolled to the top and to the bottom, also
+// at 144 dpi, and of each explanation dialog in each language, saved to <build>/screenshots/
+// for a person to look at.
 #include <filesystem>
 
 #include "support/program.h"
@@ -28,18 +28,25 @@ constexpr std::pair<const char*, const char*> DIALOGS[] = {
     {"info_time", "time"}, {"info_click", "click"}, {"info_ctrl", "control"},
     {"info_macro", "macro"}};
 
+// The whole window in language `lang`, scrolled to the top and to the bottom, saved as
+// <prefix>-<lang>-top and <prefix>-<lang>-bottom.
+void save_window(const std::string& prefix, const char* lang) {
+  std::string canvas = parent(app().body);
+  app().set_lang(lang);
+  for (auto [where, fraction] : {std::pair{"top", 0.0}, std::pair{"bottom", 1.0}}) {
+    eval({canvas, "yview", "moveto", fraction});
+    pump_for(0.6);  // a clock step or two, and every redraw
+    save(".", prefix + "-" + lang + "-" + where);
+  }
+  eval({canvas, "yview", "moveto", 0});
+}
+
 }  // namespace
 
 TEST(Screenshot, WholeWindowAndEachDialogInEachLanguage) {
   app();
-  std::string canvas = parent(app().body);
   for (const char* lang : {"de", "en", "es"}) {
-    app().set_lang(lang);
-    for (auto [where, fraction] : {std::pair{"top", 0.0}, std::pair{"bottom", 1.0}}) {
-      eval({canvas, "yview", "moveto", fraction});
-      pump_for(0.6);  // a clock step or two, and every redraw
-      save(".", std::string("window-") + lang + "-" + where);
-    }
+    save_window("window", lang);
     // Each dialog as its info button opens it: centred over the window.
     for (auto [key, name] : DIALOGS) {
       SCOPED_TRACE(key);
@@ -55,5 +62,13 @@ TEST(Screenshot, WholeWindowAndEachDialogInEachLanguage) {
     }
   }
   app().set_lang("de");
-  eval({canvas, "yview", "moveto", 0});
+}
+
+// As on a display at 150 %, with an X server of its own (ctest runs it in its own process).
+TEST(Screenshot, WholeWindowAt144DpiInEachLanguage) {
+  testsupport::ensure_display(144);
+  if (testsupport::display_dpi() != 144) GTEST_SKIP() << "needs an X server of its own";
+  app();
+  for (const char* lang : {"de", "en", "es"}) save_window("window-144dpi", lang);
+  app().set_lang("de");
 }
