@@ -162,4 +162,41 @@ TEST_F(SpareKeys, EndOfTheProgramReleasesHeldKeysAndGivesEveryKeycodeBack) {
   EXPECT_FALSE(is_down(static_cast<KeyCode>(events.front().detail)));
 }
 
+// Giving a lent keycode back takes round trips to the server. Here they cannot end: the
+// server is grabbed by another client and serves no one else. A key of the layout sent
+// meanwhile from another thread does not wait for them.
+TEST_F(SpareKeys, KeyOfTheLayoutIsNotHeldUpWhileALentKeycodeIsGivenBack) {
+  const std::vector<KeySym> before = key_map();
+  std::atomic<int> step = 0;
+  keybd_event(0x7C, 0, 0, 0);  // F13, lent; given back two seconds after its release
+  keybd_event(0x7C, 0, KEYEVENTF_KEYUP, 0);
+  std::thread sender([&] {
+    // Its connection is open, and has read the news of F13's binding, before the grab.
+    keybd_event('B', 0, 0, 0);
+    keybd_event('B', 0, KEYEVENTF_KEYUP, 0);
+    step = 1;
+    while (step != 2) std::this_thread::sleep_for(1ms);
+    keybd_event('A', 0, 0, 0);
+    keybd_event('A', 0, KEYEVENTF_KEYUP, 0);
+    step = 3;
+  });
+  while (step != 1) std::this_thread::sleep_for(1ms);
+  std::this_thread::sleep_for(300ms);  // the returner has opened its connection
+  Display* grabber = XOpenDisplay(nullptr);
+  ASSERT_NE(grabber, nullptr);
+  XGrabServer(grabber);
+  XSync(grabber, False);
+  std::this_thread::sleep_for(2s);  // the returner is due and waits for the server
+  step = 2;
+  for (auto limit = std::chrono::steady_clock::now() + 2s;
+       step != 3 && std::chrono::steady_clock::now() < limit;)
+    std::this_thread::sleep_for(5ms);
+  const bool sent_while_grabbed = step == 3;
+  XUngrabServer(grabber);
+  XCloseDisplay(grabber);
+  sender.join();
+  EXPECT_TRUE(sent_while_grabbed) << "the key waited for the returner's round trip";
+  EXPECT_TRUE(map_becomes(before));
+}
+
 }  // namespace
