@@ -11,11 +11,15 @@ namespace {
 
 int run() {
   win32::set_dpi_awareness();
+  win32::end_on_lost_display();
   init_paths();
   std::unique_ptr<tk::Root> root = tk::Root::create();
   if (!root) return 1;  // no display: nothing to show, and no console to say so
   // The application object lives until the process ends: workers may still read it.
-  new Varnoll(*root);
+  Varnoll* app = new Varnoll(*root);
+  // Asked to end from outside (a logout, kill, Ctrl+C), the program ends as its window's
+  // close does: the runs stop and the settings are saved.
+  root->on_end_signal([app] { app->on_close(); });
   root->main_loop();
   // What synthetic input lent from the desktop (spare keycodes on X11) goes back.
   win32::end_input();

@@ -8,6 +8,7 @@
 
 #include <fcntl.h>
 #include <sys/prctl.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 namespace testsupport {
@@ -18,7 +19,7 @@ namespace {
   std::abort();
 }
 
-std::string start_server() {
+std::string start_server(pid_t* server_pid = nullptr) {
   int fds[2];
   if (pipe(fds) != 0) fatal("pipe");
   const std::string fd = std::to_string(fds[1]);  // no allocation after fork
@@ -44,6 +45,7 @@ std::string start_server() {
     _exit(127);
   }
   close(fds[1]);
+  if (server_pid) *server_pid = pid;
 
   std::string number;
   char c;
@@ -54,6 +56,22 @@ std::string start_server() {
 }
 
 }  // namespace
+
+XServer::XServer() : name_(start_server(&pid_)) {}
+
+XServer::~XServer() {
+  if (pid_ > 0) {
+    ::kill(pid_, SIGKILL);
+    waitpid(pid_, nullptr, 0);
+  }
+}
+
+void XServer::kill(int signal) {
+  if (pid_ <= 0) return;
+  ::kill(pid_, signal);
+  waitpid(pid_, nullptr, 0);
+  pid_ = -1;
+}
 
 const std::string& ensure_display() {
   static const std::string display = [] {
