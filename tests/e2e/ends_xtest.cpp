@@ -19,6 +19,7 @@
 #include <X11/keysym.h>
 
 #include "core/settings.h"
+#include "support/key_state.h"
 #include "support/program.h"
 #include "support/xvfb.h"
 #include "tk/tk.h"
@@ -29,47 +30,15 @@ using Clock = std::chrono::steady_clock;
 
 namespace {
 
-// A connection to `display` (DISPLAY when empty) for one query.
-template <typename Query>
-auto on_new_connection(Query query, const std::string& display = {}) {
-  Display* d = XOpenDisplay(display.empty() ? nullptr : display.c_str());
-  if (!d) throw std::runtime_error("XOpenDisplay");
-  auto result = query(d);
-  XCloseDisplay(d);
-  return result;
-}
-
-std::vector<KeySym> key_map() {
-  return on_new_connection([](Display* d) {
-    int min = 0, max = 0, per = 0;
-    XDisplayKeycodes(d, &min, &max);
-    KeySym* syms = XGetKeyboardMapping(d, static_cast<KeyCode>(min), max - min + 1, &per);
-    std::vector<KeySym> map(syms, syms + (max - min + 1) * per);
-    XFree(syms);
-    return map;
-  });
-}
-
-// The keycodes down on the server.
-std::vector<int> keys_down() {
-  return on_new_connection([](Display* d) {
-    char keys[32];
-    XQueryKeymap(d, keys);
-    std::vector<int> down;
-    for (int code = 0; code < 256; ++code)
-      if (keys[code / 8] & (1 << (code % 8))) down.push_back(code);
-    return down;
-  });
-}
+using testsupport::is_down;
+using testsupport::key_map;
+using testsupport::keycode_of;
+using testsupport::keys_down;
 
 // Waits until F13, which the test server's layout lacks, is bound to a keycode and held.
 bool f13_held(Clock::duration limit) {
-  for (auto end = Clock::now() + limit; Clock::now() < end; std::this_thread::sleep_for(20ms)) {
-    const KeyCode code = on_new_connection([](Display* d) { return XKeysymToKeycode(d, XK_F13); });
-    if (!code) continue;
-    for (int down : keys_down())
-      if (down == code) return true;
-  }
+  for (auto end = Clock::now() + limit; Clock::now() < end; std::this_thread::sleep_for(20ms))
+    if (const KeyCode code = keycode_of(XK_F13); code && is_down(code)) return true;
   return false;
 }
 
@@ -147,10 +116,11 @@ TEST(LostDisplay, TkConnectionKilledGivesBackTheLentKeyAndEndsWithStatusOne) {
   HeldKeyProgram app;
   ASSERT_NO_FATAL_FAILURE(app.start_replay());
   const unsigned long window = testsupport::find_window(1);
-  on_new_connection([&](Display* d) {
-    XKillClient(d, window);
-    return XSync(d, False);
-  });
+  Display* killer = XOpenDisplay(nullptr);
+  ASSERT_NE(killer, nullptr);
+  XKillClient(killer, window);
+  XSync(killer, False);
+  XCloseDisplay(killer);
   const std::optional<int> status = app.program->wait_exit(20);
   ASSERT_TRUE(status.has_value()) << "the program outlived its display connection";
   EXPECT_EQ(*status, 1);

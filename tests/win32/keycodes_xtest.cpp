@@ -11,6 +11,7 @@
 #include <X11/Xlib.h>
 #include <X11/keysym.h>
 
+#include "support/key_state.h"
 #include "support/probe_window.h"
 #include "support/program.h"
 #include "support/xvfb.h"
@@ -27,39 +28,9 @@ class SpareKeys : public ::testing::Test {
   static void SetUpTestSuite() { testsupport::ensure_display(); }
 };
 
-// Each query on a connection of its own, which has no mapping cached from before.
-template <typename Query>
-auto on_new_connection(Query query) {
-  Display* display = XOpenDisplay(nullptr);
-  if (!display) std::abort();
-  auto result = query(display);
-  XCloseDisplay(display);
-  return result;
-}
-
-std::vector<KeySym> key_map() {
-  return on_new_connection([](Display* d) {
-    int min = 0, max = 0, per = 0;
-    XDisplayKeycodes(d, &min, &max);
-    KeySym* syms = XGetKeyboardMapping(d, static_cast<KeyCode>(min), max - min + 1, &per);
-    std::vector<KeySym> map(syms, syms + (max - min + 1) * per);
-    map.push_back(static_cast<KeySym>(per));
-    XFree(syms);
-    return map;
-  });
-}
-
-KeyCode keycode_of(KeySym keysym) {
-  return on_new_connection([&](Display* d) { return XKeysymToKeycode(d, keysym); });
-}
-
-bool is_down(KeyCode code) {
-  return on_new_connection([&](Display* d) {
-    char keys[32];
-    XQueryKeymap(d, keys);
-    return (keys[code / 8] & (1 << (code % 8))) != 0;
-  });
-}
+using testsupport::is_down;
+using testsupport::key_map;
+using testsupport::keycode_of;
 
 // The map is given back a little after the key's last use, not at once.
 bool map_becomes(const std::vector<KeySym>& want) {
