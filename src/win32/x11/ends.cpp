@@ -25,7 +25,7 @@ Display* last_connection = nullptr;
 [[noreturn]] void end_for_lost_display() {
   if (this_thread_ends) end_process(1);  // the connection of the end itself was lost too
   if (ending.exchange(true))
-    for (;;) pause();  // the first thread ends the process
+    for (;;) pause();  // another thread noticed first and ends the process
   this_thread_ends = true;
   // When only Tk's connection is gone (its client killed), the server still takes new ones:
   // the keys lent to it go back and the desktop's key map is as it was.
