@@ -11,6 +11,7 @@ namespace {
 
 int run() {
   win32::set_dpi_awareness();
+  win32::end_on_lost_display();
   init_paths();
   // Tcl finds its script library through a form of the program folder it can take; with
   // none, Tcl_Init fails below.
@@ -19,7 +20,10 @@ int run() {
       tk::Root::create(nullptr, std::string(program_dir.begin(), program_dir.end()));
   if (!root) return 1;  // no display: nothing to show, and no console to say so
   // The application object lives until the process ends: workers may still read it.
-  new Varnoll(*root);
+  Varnoll* app = new Varnoll(*root);
+  // Asked to end from outside (a logout, kill, Ctrl+C), the program ends as its window's
+  // close does: the runs stop and the settings are saved.
+  root->on_end_signal([app] { app->on_close(); });
   root->main_loop();
   // What synthetic input lent from the desktop (spare keycodes on X11) goes back.
   win32::end_input();

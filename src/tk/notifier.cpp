@@ -2,6 +2,7 @@
 
 #include <cerrno>
 #include <cstdint>
+#include <mutex>
 #include <vector>
 
 #include <poll.h>
@@ -28,25 +29,58 @@ struct ThreadNotifier {
   std::vector<FileHandler> handlers;
 };
 
-thread_local ThreadNotifier* this_thread = nullptr;
-
-ClientData init_notifier() {
-  auto* n = new ThreadNotifier;
-  n->wake = eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
-  this_thread = n;
-  return n;
+// Held while an eventfd is written from another thread or closed by its own, so that an
+// alert never writes to a number closed and handed out again meanwhile.
+std::mutex& wake_lock() {
+  static auto* lock = new std::mutex;  // never destroyed: threads left at exit may alert
+  return *lock;
 }
 
+void close_wake(ThreadNotifier& n) {
+  std::lock_guard guard(wake_lock());
+  if (n.wake >= 0) close(n.wake);
+  n.wake = -1;
+}
+
+// The calling thread's notifier. A thread that used Tcl may end without
+// Tcl_FinalizeThread, which alone would close its eventfd: the thread's end closes it then.
+// A notifier that Tcl was handed stays, since Tcl's list of notifiers still names it and
+// another thread may still alert it; one that Tcl never saw goes with its thread.
+struct ThisThread {
+  ThreadNotifier* notifier = nullptr;
+  bool tcl_holds = false;
+  ~ThisThread() {
+    if (!notifier) return;
+    close_wake(*notifier);
+    if (!tcl_holds) delete notifier;
+  }
+};
+thread_local ThisThread this_thread;
+
 ThreadNotifier& notifier() {
-  if (!this_thread) init_notifier();
-  return *this_thread;
+  if (!this_thread.notifier) {
+    // A thread that waits for events before Tcl set it up, as Tcl_DoOneEvent on a new
+    // thread does.
+    auto* n = new ThreadNotifier;
+    n->wake = eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
+    this_thread.notifier = n;
+  }
+  return *this_thread.notifier;
+}
+
+ClientData init_notifier() {
+  this_thread.tcl_holds = true;
+  return &notifier();
 }
 
 void finalize_notifier(ClientData data) {
   auto* n = static_cast<ThreadNotifier*>(data);
   if (!n) return;
-  if (n->wake >= 0) close(n->wake);
-  if (this_thread == n) this_thread = nullptr;
+  close_wake(*n);
+  if (this_thread.notifier == n) {
+    this_thread.notifier = nullptr;
+    this_thread.tcl_holds = false;
+  }
   delete n;
 }
 
@@ -54,6 +88,7 @@ void finalize_notifier(ClientData data) {
 void alert_notifier(ClientData data) {
   auto* n = static_cast<ThreadNotifier*>(data);
   const std::uint64_t one = 1;
+  std::lock_guard guard(wake_lock());
   if (n && n->wake >= 0) [[maybe_unused]] auto written = write(n->wake, &one, sizeof one);
 }
 

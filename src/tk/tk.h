@@ -87,6 +87,11 @@ class Root {
   // the display first (on X11 a round trip on its own connection, such as GetCursorPos).
   void after_input_handled(std::function<void()> fn);
 
+  // Runs `fn` on the UI thread, from the event loop, when the process is asked to end by
+  // SIGTERM, SIGINT or SIGHUP, each time while the root window exists; an exception from it
+  // is dropped. Once per process. Nothing on Windows, which sends none of these.
+  void on_end_signal(std::function<void()> fn);
+
   // Processes events until the root window has been destroyed.
   void main_loop();
   // Processes pending events without waiting (for tests and for settling the layout).

@@ -130,6 +130,13 @@ namespace win32 {
 // A no-op on X11, where there is no per-process DPI scaling to opt out of.
 void set_dpi_awareness();
 
+// The process ends once and cleanly when the display goes away (the server gone, or the
+// program's connection killed): the first thread to notice gives back what synthetic input
+// borrowed, where the server still serves, and ends the process with status 1; any other
+// thread noticing waits for that. For start-up, before any connection is opened. Nothing on
+// Windows, where there is no connection to lose.
+void end_on_lost_display();
+
 // Gives back what synthetic input borrowed from the desktop, for the end of the process: on
 // X11 the spare keycodes lent to keys the layout lacks are released and unbound, which may
 // take two seconds after the last such key, and no such key is sent afterwards. Nothing is

@@ -8,6 +8,7 @@
 
 #include <fcntl.h>
 #include <sys/prctl.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 namespace testsupport {
@@ -20,7 +21,7 @@ namespace {
 
 int started_dpi = 0;
 
-std::string start_server(int dpi) {
+std::string start_server(int dpi, pid_t* server_pid = nullptr) {
   int fds[2];
   if (pipe(fds) != 0) fatal("pipe");
   // No allocation after fork.
@@ -50,6 +51,7 @@ std::string start_server(int dpi) {
     _exit(127);
   }
   close(fds[1]);
+  if (server_pid) *server_pid = pid;
 
   std::string number;
   char c;
@@ -60,6 +62,22 @@ std::string start_server(int dpi) {
 }
 
 }  // namespace
+
+XServer::XServer() : name_(start_server(96, &pid_)) {}
+
+XServer::~XServer() {
+  if (pid_ > 0) {
+    ::kill(pid_, SIGKILL);
+    waitpid(pid_, nullptr, 0);
+  }
+}
+
+void XServer::kill(int signal) {
+  if (pid_ <= 0) return;
+  ::kill(pid_, signal);
+  waitpid(pid_, nullptr, 0);
+  pid_ = -1;
+}
 
 const std::string& ensure_display(int dpi) {
   static const std::string display = [dpi] {

@@ -3,9 +3,13 @@
 
 #include <atomic>
 #include <chrono>
+#include <filesystem>
 #include <thread>
 #include <vector>
 
+#include <tcl.h>
+
+#include "core/end_process.h"  // VARNOLL_LEAK_CHECK
 #include "support/configure_spy.h"
 #include "support/xvfb.h"
 #include "tk/tk.h"
@@ -178,6 +182,46 @@ TEST(TkPost, PostingWakesAWaitingLoop) {
   root().eval({"vwait", "::t_flag"});
   poster.join();
   EXPECT_EQ(root().eval({"set", "::t_flag"}), "posted");
+}
+
+std::size_t open_descriptors() {
+  std::size_t n = 0;
+  for (const auto& entry : std::filesystem::directory_iterator("/proc/self/fd")) {
+    (void)entry;
+    ++n;
+  }
+  return n;
+}
+
+// Runs `fn` on a thread that then ends without Tcl_FinalizeThread. Tcl's own data of such a
+// thread stays for good, which a leak check would count against the test.
+template <class Fn>
+void on_unfinalized_thread(Fn fn) {
+  std::thread([fn] {
+#ifdef VARNOLL_LEAK_CHECK
+    __lsan::ScopedDisabler tcl_keeps_its_thread_data;
+#endif
+    fn();
+  }).join();
+}
+
+// A thread that waits for Tcl's events, or makes an interpreter, gets a notifier with a
+// descriptor of its own.
+TEST(TkNotifier, AThreadsDescriptorIsClosedWhenTheThreadEnds) {
+  root();
+  const std::size_t before = open_descriptors();
+  for (int i = 0; i < 3; ++i) {
+    on_unfinalized_thread([] { Tcl_DoOneEvent(TCL_ALL_EVENTS | TCL_DONT_WAIT); });
+    on_unfinalized_thread([] { Tcl_DeleteInterp(Tcl_CreateInterp()); });
+  }
+  EXPECT_EQ(open_descriptors(), before);
+  // The UI thread's loop still wakes for a post.
+  std::atomic<bool> ran = false;
+  std::thread([&] {
+    const tk::WorkerThread tcl_state;
+    root().post([&] { ran = true; });
+  }).join();
+  EXPECT_TRUE(pump_until([&] { return ran.load(); }));
 }
 
 TEST(TkPostDeathTest, CallsPostedAfterTheRootIsGoneDoNothing) {

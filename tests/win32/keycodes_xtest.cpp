@@ -11,6 +11,7 @@
 #include <X11/Xlib.h>
 #include <X11/keysym.h>
 
+#include "support/key_state.h"
 #include "support/probe_window.h"
 #include "support/program.h"
 #include "support/xvfb.h"
@@ -27,39 +28,9 @@ class SpareKeys : public ::testing::Test {
   static void SetUpTestSuite() { testsupport::ensure_display(); }
 };
 
-// Each query on a connection of its own, which has no mapping cached from before.
-template <typename Query>
-auto on_new_connection(Query query) {
-  Display* display = XOpenDisplay(nullptr);
-  if (!display) std::abort();
-  auto result = query(display);
-  XCloseDisplay(display);
-  return result;
-}
-
-std::vector<KeySym> key_map() {
-  return on_new_connection([](Display* d) {
-    int min = 0, max = 0, per = 0;
-    XDisplayKeycodes(d, &min, &max);
-    KeySym* syms = XGetKeyboardMapping(d, static_cast<KeyCode>(min), max - min + 1, &per);
-    std::vector<KeySym> map(syms, syms + (max - min + 1) * per);
-    map.push_back(static_cast<KeySym>(per));
-    XFree(syms);
-    return map;
-  });
-}
-
-KeyCode keycode_of(KeySym keysym) {
-  return on_new_connection([&](Display* d) { return XKeysymToKeycode(d, keysym); });
-}
-
-bool is_down(KeyCode code) {
-  return on_new_connection([&](Display* d) {
-    char keys[32];
-    XQueryKeymap(d, keys);
-    return (keys[code / 8] & (1 << (code % 8))) != 0;
-  });
-}
+using testsupport::is_down;
+using testsupport::key_map;
+using testsupport::keycode_of;
 
 // The map is given back a little after the key's last use, not at once.
 bool map_becomes(const std::vector<KeySym>& want) {
@@ -160,6 +131,43 @@ TEST_F(SpareKeys, EndOfTheProgramReleasesHeldKeysAndGivesEveryKeycodeBack) {
   expect_one_key(events, XK_F15);
   ASSERT_FALSE(events.empty());
   EXPECT_FALSE(is_down(static_cast<KeyCode>(events.front().detail)));
+}
+
+// Giving a lent keycode back takes round trips to the server. Here they cannot end: the
+// server is grabbed by another client and serves no one else. A key of the layout sent
+// meanwhile from another thread does not wait for them.
+TEST_F(SpareKeys, KeyOfTheLayoutIsNotHeldUpWhileALentKeycodeIsGivenBack) {
+  const std::vector<KeySym> before = key_map();
+  std::atomic<int> step = 0;
+  keybd_event(0x7C, 0, 0, 0);  // F13, lent; given back two seconds after its release
+  keybd_event(0x7C, 0, KEYEVENTF_KEYUP, 0);
+  std::thread sender([&] {
+    // Its connection is open, and has read the news of F13's binding, before the grab.
+    keybd_event('B', 0, 0, 0);
+    keybd_event('B', 0, KEYEVENTF_KEYUP, 0);
+    step = 1;
+    while (step != 2) std::this_thread::sleep_for(1ms);
+    keybd_event('A', 0, 0, 0);
+    keybd_event('A', 0, KEYEVENTF_KEYUP, 0);
+    step = 3;
+  });
+  while (step != 1) std::this_thread::sleep_for(1ms);
+  std::this_thread::sleep_for(300ms);  // the returner has opened its connection
+  Display* grabber = XOpenDisplay(nullptr);
+  ASSERT_NE(grabber, nullptr);
+  XGrabServer(grabber);
+  XSync(grabber, False);
+  std::this_thread::sleep_for(2s);  // the returner is due and waits for the server
+  step = 2;
+  for (auto limit = std::chrono::steady_clock::now() + 2s;
+       step != 3 && std::chrono::steady_clock::now() < limit;)
+    std::this_thread::sleep_for(5ms);
+  const bool sent_while_grabbed = step == 3;
+  XUngrabServer(grabber);
+  XCloseDisplay(grabber);
+  sender.join();
+  EXPECT_TRUE(sent_while_grabbed) << "the key waited for the returner's round trip";
+  EXPECT_TRUE(map_becomes(before));
 }
 
 }  // namespace

@@ -11,6 +11,8 @@
 #include <X11/Xlib-xcb.h>
 #include <xcb/xcbext.h>
 
+#include "win32/x11/ends.h"
+
 // libX11 1.8 and later make every connection thread-safe by itself; the layer needs no more
 // than that anyway, since no connection of its own is ever shared between threads.
 namespace win32::x11 {
@@ -45,7 +47,9 @@ std::mutex& xinput_lock() {
 }
 
 DisplayPtr open_display() {
-  return DisplayPtr(XOpenDisplay(nullptr));
+  DisplayPtr display(XOpenDisplay(nullptr));
+  if (display) end_when_lost(display.get());
+  return display;
 }
 
 bool select_raw_events(Display* display, std::initializer_list<int> raw_events, int& opcode) {

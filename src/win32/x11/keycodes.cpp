@@ -79,20 +79,23 @@ KeyCode KeycodeMap::keycode_for(KeySym keysym) const {
   return 0;
 }
 
-KeyCode KeycodeMap::bind_spare(Display* display, KeySym keysym, const std::bitset<256>& taken) {
-  if (keysym == NoSymbol || keysyms_.empty()) return 0;
+KeyCode KeycodeMap::spare(const std::bitset<256>& taken) const {
   // From the top: the low free keycodes are the likelier ones for a real keyboard to send.
   for (int code = max_; code > min_; --code) {
     bool empty = !taken[static_cast<std::size_t>(code)];
     for (int level = 0; level < per_keycode_ && empty; ++level)
       empty = at(code, level) == NoSymbol;
-    if (!empty) continue;
-    XChangeKeyboardMapping(display, code, 1, &keysym, 1);
-    XSync(display, False);
-    fetch(display);
-    return at(code, 0) == keysym ? static_cast<KeyCode>(code) : 0;
+    if (empty) return static_cast<KeyCode>(code);
   }
   return 0;
+}
+
+bool KeycodeMap::bind(Display* display, KeyCode code, KeySym keysym) {
+  if (keysym == NoSymbol || keysyms_.empty()) return false;
+  XChangeKeyboardMapping(display, code, 1, &keysym, 1);
+  XSync(display, False);
+  fetch(display);
+  return at(code, 0) == keysym;
 }
 
 unsigned KeycodeMap::vk_of(KeyCode keycode) const {
@@ -113,6 +116,9 @@ struct Loan {
   KeySym keysym;
   KeyCode code;
   Clock::time_point until;  // not given back before, and not while the key is down
+  // The server's mapping changes outside the lock; meanwhile the loan is neither used nor
+  // changed by others, and a thread that wants its key waits.
+  enum Step { binding, lent, returning } step;
 };
 
 bool is_down(const char keys[32], KeyCode code) {
@@ -131,6 +137,8 @@ void unbind(Display* display, const Loan& loan) {
   XChangeKeyboardMapping(display, loan.code, 1, &none, 1);
 }
 
+// No lock is held across a round trip to the server: a key of the layout only looks at the
+// loans, and is never held up by a lent key's binding or giving back.
 class Lender {
  public:
   KeyCode keycode_to_send(Display* display, KeycodeMap& map, KeySym keysym, bool press);
@@ -139,12 +147,15 @@ class Lender {
  private:
   Loan* find(KeySym keysym);
   std::bitset<256> lent_now() const;
+  bool in_flight() const;
+  KeyCode lend(std::unique_lock<std::mutex>& lock, Display* display, KeycodeMap& map,
+               KeySym keysym);
   void start_returner();
   void return_loop();
-  void return_due(Display* display);
+  void return_due(std::unique_lock<std::mutex>& lock, Display* display);
 
   std::mutex mutex_;
-  std::condition_variable wake_;
+  std::condition_variable changed_;  // a loan changed its step, went, or the lender ended
   std::vector<Loan> loans_;
   std::bitset<256> ever_lent_;
   bool returner_ = false;  // a thread waits to give the loans back
@@ -163,28 +174,61 @@ std::bitset<256> Lender::lent_now() const {
   return codes;
 }
 
+bool Lender::in_flight() const {
+  return std::any_of(loans_.begin(), loans_.end(),
+                     [](const Loan& loan) { return loan.step != Loan::lent; });
+}
+
 KeyCode Lender::keycode_to_send(Display* display, KeycodeMap& map, KeySym keysym, bool press) {
-  std::lock_guard lock(mutex_);
-  if (ended_) {
+  std::unique_lock lock(mutex_);
+  bool reloaded = false;
+  for (;;) {
+    if (ended_) {
+      KeyCode code = map.keycode_for(keysym);
+      return code && !ever_lent_[code] ? code : 0;
+    }
+    if (Loan* loan = find(keysym)) {
+      if (loan->step != Loan::lent) {
+        changed_.wait(lock);
+        continue;
+      }
+      loan->until = Clock::now() + KEEP;
+      start_returner();
+      return loan->code;
+    }
     KeyCode code = map.keycode_for(keysym);
-    return code && !ever_lent_[code] ? code : 0;
+    // A keycode given back since, which this connection has not been told of yet.
+    if (code && ever_lent_[code] && !reloaded) {
+      lock.unlock();
+      map.reload(display);
+      lock.lock();
+      reloaded = true;
+      continue;
+    }
+    if (code || !press) return code;
+    return lend(lock, display, map, keysym);
   }
-  if (Loan* loan = find(keysym)) {
-    loan->until = Clock::now() + KEEP;
-    start_returner();
-    return loan->code;
-  }
-  KeyCode code = map.keycode_for(keysym);
-  // A keycode given back since, which this connection has not been told of yet.
-  if (code && ever_lent_[code]) {
-    map.reload(display);
-    code = map.keycode_for(keysym);
-  }
-  if (code || !press) return code;
-  code = map.bind_spare(display, keysym, lent_now());
+}
+
+KeyCode Lender::lend(std::unique_lock<std::mutex>& lock, Display* display, KeycodeMap& map,
+                     KeySym keysym) {
+  const KeyCode code = map.spare(lent_now());
   if (!code) return 0;
-  loans_.push_back({keysym, code, Clock::now() + KEEP});
+  loans_.push_back({keysym, code, {}, Loan::binding});
   ever_lent_.set(code);
+  lock.unlock();
+  const bool bound = map.bind(display, code, keysym);
+  lock.lock();
+  Loan* loan = find(keysym);
+  changed_.notify_all();
+  if (!bound) {
+    std::erase_if(loans_, [&](const Loan& l) { return &l == loan; });
+    return 0;
+  }
+  loan->step = Loan::lent;
+  loan->until = Clock::now() + KEEP;
+  // Bound while the lender ended: the end gives it back, and nothing is sent on it.
+  if (ended_) return 0;
   start_returner();
   return code;
 }
@@ -205,13 +249,15 @@ void Lender::return_loop() {
     DisplayPtr display = open_display();
     std::unique_lock lock(mutex_);
     while (display && !ended_ && !loans_.empty()) {
-      auto next = std::min_element(loans_.begin(), loans_.end(), [](auto& a, auto& b) {
-                    return a.until < b.until;
-                  })->until;
-      if (Clock::now() < next)
-        wake_.wait_until(lock, next);
+      Clock::time_point next = Clock::time_point::max();
+      for (const Loan& loan : loans_)
+        if (loan.step == Loan::lent) next = std::min(next, loan.until);
+      if (next == Clock::time_point::max())  // each is being bound
+        changed_.wait(lock);
+      else if (Clock::now() < next)
+        changed_.wait_until(lock, next);
       else
-        return_due(display.get());
+        return_due(lock, display.get());
     }
     returner_ = false;
   } catch (...) {
@@ -220,32 +266,53 @@ void Lender::return_loop() {
   }
 }
 
-void Lender::return_due(Display* display) {
+void Lender::return_due(std::unique_lock<std::mutex>& lock, Display* display) {
+  const auto now = Clock::now();
+  std::vector<Loan> due;
+  for (Loan& loan : loans_)
+    if (loan.step == Loan::lent && loan.until <= now) {
+      loan.step = Loan::returning;
+      due.push_back(loan);
+    }
+  lock.unlock();
   char keys[32];
   XQueryKeymap(display, keys);
-  const auto now = Clock::now();
-  std::erase_if(loans_, [&](Loan& loan) {
-    if (loan.until > now) return false;
+  std::vector<KeySym> kept;
+  for (const Loan& loan : due) {
     // Still held, by a replay stopped between press and release, say: a release may come.
-    if (is_down(keys, loan.code)) {
-      loan.until = now + KEEP;
-      return false;
-    }
-    unbind(display, loan);
-    return true;
-  });
+    if (is_down(keys, loan.code))
+      kept.push_back(loan.keysym);
+    else
+      unbind(display, loan);
+  }
   XSync(display, False);
+  lock.lock();
+  std::erase_if(loans_, [&](Loan& loan) {
+    if (loan.step != Loan::returning) return false;
+    if (std::find(kept.begin(), kept.end(), loan.keysym) == kept.end()) return true;
+    loan.step = Loan::lent;
+    loan.until = Clock::now() + KEEP;
+    return false;
+  });
+  changed_.notify_all();
 }
 
 void Lender::end(Display* display, bool xtest) {
   std::unique_lock lock(mutex_);
   ended_ = true;
-  wake_.notify_all();
+  changed_.notify_all();
   if (!display) return;
+  // A binding or giving back under way ends with its round trip; one whose connection is
+  // gone may never end.
+  changed_.wait_for(lock, std::chrono::seconds(1), [this] { return !in_flight(); });
+  std::vector<Loan> loans;
+  for (const Loan& loan : loans_)
+    if (loan.step == Loan::lent) loans.push_back(loan);
+  lock.unlock();
   char keys[32];
   XQueryKeymap(display, keys);
   auto last = Clock::now();
-  for (Loan& loan : loans_) {
+  for (Loan& loan : loans) {
     // Once unbound, a key left down could never be released: no keyboard has it.
     if (xtest && is_down(keys, loan.code)) {
       XTestFakeKeyEvent(display, loan.code, False, CurrentTime);
@@ -255,9 +322,8 @@ void Lender::end(Display* display, bool xtest) {
   }
   XSync(display, False);
   // The keys' last events are still to be translated by the clients they went to.
-  while (Clock::now() < last) wake_.wait_until(lock, last);
-  for (const Loan& loan : loans_) unbind(display, loan);
-  loans_.clear();
+  std::this_thread::sleep_until(last);
+  for (const Loan& loan : loans) unbind(display, loan);
   XSync(display, False);
 }
 

@@ -28,9 +28,13 @@ class KeycodeMap {
   // 0 when no keycode carries it.
   KeyCode keycode_for(KeySym keysym) const;
 
-  // Binds the keysym to a keycode that carries nothing and is not `taken`, and returns it;
-  // 0 when none is free. Giving it back is the caller's business (see keycode_to_send).
-  KeyCode bind_spare(Display* display, KeySym keysym, const std::bitset<256>& taken);
+  // A keycode that carries nothing and is not `taken`; 0 when none is free.
+  KeyCode spare(const std::bitset<256>& taken) const;
+
+  // Binds the keysym to `code` on the server, waits for that and fetches the mapping again;
+  // whether the keycode carries the keysym now. Giving it back is the caller's business (see
+  // keycode_to_send).
+  bool bind(Display* display, KeyCode code, KeySym keysym);
 
   // The virtual key of a keycode: the first of its levels that the table knows; 0 if none.
   unsigned vk_of(KeyCode keycode) const;
