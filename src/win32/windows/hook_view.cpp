@@ -46,3 +46,5 @@ HookView hook_view(HWND hwnd, POINT p) {
   const unsigned buttons = GetSystemMetrics(SM_SWAPBUTTON) ? (1u << 1) | (1u << 3) : 1u << 1;
   return {buttons, at, slack, WINDOW_LAG_MS};
 }
+
+}  // namespace win32
