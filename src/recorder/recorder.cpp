@@ -6,6 +6,7 @@
 #include <condition_variable>
 #include <memory>
 #include <mutex>
+#include <string>
 #include <thread>
 
 #include "core/varnoll.h"
@@ -31,6 +32,15 @@ LRESULT mouse_hook(int nCode, WPARAM wParam, LPARAM lParam) {
 LRESULT kb_hook(int nCode, WPARAM wParam, LPARAM lParam) {
   if (!hook_app) return CallNextHookEx(nullptr, nCode, wParam, lParam);
   return hook_app->_kb_proc(nCode, wParam, lParam);
+}
+
+// The macro's names of the buttons by their numbers in HookButton; 0 for none of them.
+constexpr const char* BUTTON_NAMES[] = {"", "L", "M", "R"};
+
+int button_number(const std::string& b) {
+  for (int n = 1; n <= 3; ++n)
+    if (b == BUTTON_NAMES[n]) return n;
+  return 0;
 }
 
 // How long start_record waits for the new thread's hooks. Installing them takes
@@ -164,7 +174,7 @@ LRESULT Varnoll::_mouse_proc(int nCode, WPARAM wParam, LPARAM lParam) {
       if (std::optional<MacroEvent> ev =
               mouse_hook_event(wParam, info->pt, t, _rec_moves, rec_last_move)) {
         if (wParam == WM_MOUSEMOVE) rec_last_move = t;
-        const int button = ev->b == "L" ? 1 : ev->b == "M" ? 2 : ev->b == "R" ? 3 : 0;
+        const int button = button_number(ev->b);
         const HookButton stamp{ev->a == "down", button, static_cast<std::uint32_t>(info->time),
                                static_cast<long>(info->pt.x), static_cast<long>(info->pt.y)};
         std::lock_guard hold(macro_events_lock);
@@ -205,7 +215,7 @@ void Varnoll::_own_click(const WindowButton& stamp) {
   if (!seen) return;
   // Recorded a moment ago: it stands at or near the end.
   const HookButton& e = seen->event;
-  const char* b = e.button == 1 ? "L" : e.button == 2 ? "M" : "R";
+  const char* b = BUTTON_NAMES[e.button];
   const char* a = e.press ? "down" : "up";
   for (auto it = macro_events.rbegin(); it != macro_events.rend(); ++it) {
     if (it->kind == 'm' && it->b == b && it->a == a && it->t == seen->t && it->x == e.x &&
