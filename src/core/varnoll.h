@@ -76,9 +76,9 @@ class Varnoll {
   void _record_thread(std::uint64_t run, const std::function<void()>& hooked);
   LRESULT _mouse_proc(int nCode, WPARAM wParam, LPARAM lParam);
   LRESULT _kb_proc(int nCode, WPARAM wParam, LPARAM lParam);
-  // The window saw a left-button press or release on the record, play or stop-replay
-  // button (their own bindings call it): that event stays out of the macro.
-  void _own_click(const ButtonStamp& stamp);
+  // The window saw a press or release of the primary button on the record, play or
+  // stop-replay button (their own bindings call it): that event stays out of the macro.
+  void _own_click(const WindowButton& stamp);
   // Replay (replay.cpp).
   void toggle_play();
   void start_play();

@@ -1,5 +1,6 @@
 #include "recorder/macro_rules.h"
 
+#include <bitset>
 #include <limits>
 
 #include "automation/numbers.h"
@@ -19,7 +20,53 @@ constexpr ButtonMessage BUTTON_MESSAGES[] = {
     {WM_MBUTTONDOWN, "down", "M"}, {WM_MBUTTONUP, "up", "M"},
 };
 
+// One slot per virtual key and one per button; -1 for a move or anything without a slot.
+constexpr int KEY_SLOTS = 256;
+constexpr int SLOTS = KEY_SLOTS + 3;
+
+int stroke_slot(const MacroEvent& e) {
+  if (e.kind == 'k') return e.vk >= 0 && e.vk < KEY_SLOTS ? e.vk : -1;
+  if (e.a != "down" && e.a != "up") return -1;
+  if (e.b == "L") return KEY_SLOTS;
+  if (e.b == "M") return KEY_SLOTS + 1;
+  if (e.b == "R") return KEY_SLOTS + 2;
+  return -1;
+}
+
+bool is_press(const MacroEvent& e) { return e.kind == 'k' ? e.down : e.a == "down"; }
+
 }  // namespace
+
+void drop_half_strokes(std::vector<MacroEvent>& events) {
+  std::vector<bool> keep(events.size(), true);
+  std::bitset<SLOTS> held;
+  for (std::size_t i = 0; i < events.size(); ++i) {
+    const int slot = stroke_slot(events[i]);
+    if (slot < 0) continue;
+    if (is_press(events[i]))
+      held.set(slot);
+    else if (held[slot])
+      held.reset(slot);
+    else
+      keep[i] = false;
+  }
+  std::bitset<SLOTS> released_later;
+  for (std::size_t i = events.size(); i-- > 0;) {
+    const int slot = stroke_slot(events[i]);
+    if (slot < 0) continue;
+    if (!is_press(events[i]))
+      released_later.set(slot);
+    else if (!released_later[slot])
+      keep[i] = false;
+  }
+  std::size_t out = 0;
+  for (std::size_t i = 0; i < events.size(); ++i)
+    if (keep[i]) {
+      if (out != i) events[out] = std::move(events[i]);
+      ++out;
+    }
+  events.resize(out);
+}
 
 std::optional<MacroEvent> mouse_hook_event(WPARAM message, POINT pt, double t, bool rec_moves,
                                            double last_move) {

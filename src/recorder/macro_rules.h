@@ -28,6 +28,12 @@ std::optional<MacroEvent> mouse_hook_event(WPARAM message, POINT pt, double t, b
 std::optional<MacroEvent> key_hook_event(WPARAM message, DWORD vk, double t,
                                          const std::array<int, 3>& hotkeys);
 
+// Leaves out what a recording caught only half of: a release whose press came before the
+// recording started, and a press still held when it stopped (for a key held down and
+// repeating, every press after its last release). A key is told by its `vk`, a button by
+// its `b`; everything else keeps its place and order.
+void drop_half_strokes(std::vector<MacroEvent>& events);
+
 // The passes of a replay from the repetitions field: the number cut toward zero, at least
 // 1; 1 for a text that is no finite decimal number. Counts beyond long long are held as
 // its largest value, which no replay lives to reach.

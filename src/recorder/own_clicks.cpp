@@ -1,44 +1,55 @@
 #include "recorder/own_clicks.h"
 
+#include <algorithm>
+#include <cstdlib>
+
+namespace {
+
+// Whether stamp `a` comes after stamp `b` on the millisecond clock, which wraps.
+bool after(std::uint32_t a, std::uint32_t b) { return static_cast<std::int32_t>(a - b) > 0; }
+
+}  // namespace
+
 void OwnClicks::clear() {
-  marked_ = {};
-  recorded_ = {};
-  next_marked_ = next_recorded_ = 0;
+  recorded_.clear();
+  marked_.clear();
 }
 
-// The window's stamp is never earlier than the hook's, and at most LAG_MS later; the
+// The window's stamp is never earlier than the hook's, and at most its lag later; the
 // difference is taken in unsigned arithmetic, so a clock that wraps changes nothing.
-bool OwnClicks::same(const ButtonStamp& hook, const ButtonStamp& window) {
-  return hook.press == window.press && hook.x == window.x && hook.y == window.y &&
-         static_cast<std::uint32_t>(window.time - hook.time) <= LAG_MS;
+bool OwnClicks::same(const HookButton& hook, const WindowButton& window) {
+  return hook.press == window.press && hook.button >= 0 && hook.button < 32 &&
+         (window.buttons >> hook.button & 1u) != 0 &&
+         std::labs(hook.x - window.x) <= window.slack &&
+         std::labs(hook.y - window.y) <= window.slack &&
+         static_cast<std::uint32_t>(window.time - hook.time) <= window.lag_ms;
 }
 
-void OwnClicks::push(std::array<Entry, N>& ring, std::size_t& next, const Entry& e) {
-  ring[next] = e;
-  next = (next + 1) % N;
-}
-
-bool OwnClicks::hook_records(const ButtonStamp& event, double t) {
-  for (Entry& m : marked_) {
-    if (m.live && same(event, m.event)) {
-      m.live = false;
-      return false;
-    }
-  }
-  push(recorded_, next_recorded_, Entry{event, t, true});
+bool OwnClicks::hook_records(const HookButton& event, double t) {
+  const auto mark = std::find_if(marked_.begin(), marked_.end(),
+                                 [&](const WindowButton& m) { return same(event, m); });
+  const bool marked = mark != marked_.end();
+  if (marked) marked_.erase(mark);
+  // The hook's later events are no earlier than this one, and a window's stamp is never
+  // earlier than the hook's: a mark from before now will not be met.
+  std::erase_if(marked_, [&](const WindowButton& m) { return after(event.time, m.time); });
+  if (marked) return false;
+  recorded_.push_back(Recorded{event, t});
   return true;
 }
 
-std::optional<double> OwnClicks::window_saw(const ButtonStamp& event) {
+std::optional<OwnClicks::Recorded> OwnClicks::window_saw(const WindowButton& event) {
+  // Neither this nor a later sighting can be an event recorded more than the lag before it.
+  while (!recorded_.empty() && after(event.time - event.lag_ms, recorded_.front().event.time))
+    recorded_.pop_front();
   // The newest match first: on Windows that is the event itself, even when an older click
   // at the same place is still remembered.
-  for (std::size_t i = 0; i < N; ++i) {
-    Entry& r = recorded_[(next_recorded_ + N - 1 - i) % N];
-    if (r.live && same(r.event, event)) {
-      r.live = false;
-      return r.t;
-    }
+  for (auto it = recorded_.rbegin(); it != recorded_.rend(); ++it) {
+    if (!same(it->event, event)) continue;
+    const Recorded found = *it;
+    recorded_.erase(std::next(it).base());
+    return found;
   }
-  push(marked_, next_marked_, Entry{event, 0.0, true});
+  marked_.push_back(event);
   return std::nullopt;
 }

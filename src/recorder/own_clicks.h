@@ -6,19 +6,35 @@
 // check and the append or removal it decides form one step.
 #pragma once
 
-#include <array>
 #include <cstdint>
+#include <deque>
 #include <optional>
+#include <vector>
 
-// One left-button press or release, with the time stamp of the system's clock in
-// milliseconds (on X11 the server's time, the same for hook and window; on Windows the hook
-// has the input's time and the window a later reading of the same tick count) and the
-// screen position.
-struct ButtonStamp {
+// A button press or release as the low-level hook had it: the physical button (1 left,
+// 2 middle, 3 right), the time stamp of the system's clock in milliseconds and the screen
+// position in the hook's coordinates.
+struct HookButton {
   bool press = false;
+  int button = 1;
   std::uint32_t time = 0;
   long x = 0;
   long y = 0;
+};
+
+// A press or release of the primary button that one of the recorder's buttons received,
+// in the hook's terms: the physical buttons that act as the primary one (a mask of
+// 1 << button); the window's time stamp, which may be up to `lag_ms` later than the hook's
+// for the same event; and its position brought into the hook's coordinates, which may be
+// off by up to `slack` pixels in either axis.
+struct WindowButton {
+  bool press = false;
+  unsigned buttons = 1u << 1;
+  std::uint32_t time = 0;
+  std::uint32_t lag_ms = 0;
+  long x = 0;
+  long y = 0;
+  long slack = 0;
 };
 
 class OwnClicks {
@@ -26,31 +42,26 @@ class OwnClicks {
   // Forgets everything; at the start of each recording.
   void clear();
 
-  // The hook has a left-button event that it would record as the macro event at time `t`
+  // The hook has a button event that it would record as the macro event at time `t`
   // (seconds). False: the event is one the window already marked, and is left out.
   // True: record it; it is remembered, should the window mark it later.
-  bool hook_records(const ButtonStamp& event, double t);
+  bool hook_records(const HookButton& event, double t);
 
+  struct Recorded {
+    HookButton event;
+    double t = 0.0;
+  };
   // The window saw `event` on one of the recorder's buttons. When the hook recorded it
-  // already, returns the `t` of that macro event, which the caller removes; otherwise the
-  // event is marked, and the hook will leave it out.
-  std::optional<double> window_saw(const ButtonStamp& event);
-
-  // How far the window's time stamp may lag behind the hook's for the same event.
-  static constexpr std::uint32_t LAG_MS = 10000;
+  // already, returns that event and the `t` of its macro event, which the caller removes;
+  // otherwise the event is marked, and the hook will leave it out.
+  std::optional<Recorded> window_saw(const WindowButton& event);
 
  private:
-  struct Entry {
-    ButtonStamp event;
-    double t = 0.0;
-    bool live = false;
-  };
-  static constexpr std::size_t N = 8;  // a few clicks in flight are plenty
-  static bool same(const ButtonStamp& hook, const ButtonStamp& window);
-  static void push(std::array<Entry, N>& ring, std::size_t& next, const Entry& e);
+  static bool same(const HookButton& hook, const WindowButton& window);
 
-  std::array<Entry, N> marked_{};    // seen by the window, not yet by the hook
-  std::size_t next_marked_ = 0;
-  std::array<Entry, N> recorded_{};  // recorded by the hook, not yet seen by the window
-  std::size_t next_recorded_ = 0;
+  // Each side sees its events in the order of their time stamps, so an entry is kept only
+  // while the other side may still meet it: however many events come between, and never
+  // a fixed number of them.
+  std::deque<Recorded> recorded_;     // recorded by the hook, not yet seen by the window
+  std::vector<WindowButton> marked_;  // seen by the window, not yet by the hook
 };

@@ -6,6 +6,7 @@
 #include <condition_variable>
 #include <memory>
 #include <mutex>
+#include <string>
 #include <thread>
 
 #include "core/varnoll.h"
@@ -31,6 +32,15 @@ LRESULT mouse_hook(int nCode, WPARAM wParam, LPARAM lParam) {
 LRESULT kb_hook(int nCode, WPARAM wParam, LPARAM lParam) {
   if (!hook_app) return CallNextHookEx(nullptr, nCode, wParam, lParam);
   return hook_app->_kb_proc(nCode, wParam, lParam);
+}
+
+// The macro's names of the buttons by their numbers in HookButton; 0 for none of them.
+constexpr const char* BUTTON_NAMES[] = {"", "L", "M", "R"};
+
+int button_number(const std::string& b) {
+  for (int n = 1; n <= 3; ++n)
+    if (b == BUTTON_NAMES[n]) return n;
+  return 0;
 }
 
 // How long start_record waits for the new thread's hooks. Installing them takes
@@ -101,6 +111,12 @@ void Varnoll::start_record() {
 void Varnoll::stop_record() {
   if (!recording) return;
   recording = false;
+  // The hooks append nothing from here on (they look at `recording` under the lock), so
+  // the input that started or stopped the recording can be told apart now.
+  {
+    std::lock_guard hold(macro_events_lock);
+    drop_half_strokes(macro_events);
+  }
   if (const DWORD id = record_thread_id.load()) {
     PostThreadMessageW(id, WM_QUIT, 0, 0);
     record_thread_id = 0;
@@ -158,11 +174,14 @@ LRESULT Varnoll::_mouse_proc(int nCode, WPARAM wParam, LPARAM lParam) {
       if (std::optional<MacroEvent> ev =
               mouse_hook_event(wParam, info->pt, t, _rec_moves, rec_last_move)) {
         if (wParam == WM_MOUSEMOVE) rec_last_move = t;
-        const bool left = wParam == WM_LBUTTONDOWN || wParam == WM_LBUTTONUP;
-        const ButtonStamp stamp{wParam == WM_LBUTTONDOWN, static_cast<std::uint32_t>(info->time),
-                                static_cast<long>(info->pt.x), static_cast<long>(info->pt.y)};
+        const int button = button_number(ev->b);
+        const HookButton stamp{ev->a == "down", button, static_cast<std::uint32_t>(info->time),
+                               static_cast<long>(info->pt.x), static_cast<long>(info->pt.y)};
         std::lock_guard hold(macro_events_lock);
-        if (!left || own_clicks.hook_records(stamp, t)) macro_events.push_back(std::move(*ev));
+        // A stop may have come since the test above; it has had its last look at the list.
+        if (recording && record_run == hook_run &&
+            (!button || own_clicks.hook_records(stamp, t)))
+          macro_events.push_back(std::move(*ev));
       }
     } catch (...) {
       // An event that cannot be stored is left out; the input itself goes on regardless.
@@ -179,7 +198,7 @@ LRESULT Varnoll::_kb_proc(int nCode, WPARAM wParam, LPARAM lParam) {
       const double t = monotonic_seconds() - rec_start;
       if (std::optional<MacroEvent> ev = key_hook_event(wParam, info->vkCode, t, hotkeys)) {
         std::lock_guard hold(macro_events_lock);
-        macro_events.push_back(std::move(*ev));
+        if (recording && record_run == hook_run) macro_events.push_back(std::move(*ev));
       }
     } catch (...) {
     }
@@ -187,15 +206,20 @@ LRESULT Varnoll::_kb_proc(int nCode, WPARAM wParam, LPARAM lParam) {
   return CallNextHookEx(nullptr, nCode, wParam, lParam);
 }
 
-void Varnoll::_own_click(const ButtonStamp& stamp) {
+void Varnoll::_own_click(const WindowButton& stamp) {
+  // Outside a recording there is nothing to keep out; a starting click is over before the
+  // recording begins.
+  if (!recording) return;
   std::lock_guard hold(macro_events_lock);
-  const std::optional<double> t = own_clicks.window_saw(stamp);
-  if (!t) return;
+  const std::optional<OwnClicks::Recorded> seen = own_clicks.window_saw(stamp);
+  if (!seen) return;
   // Recorded a moment ago: it stands at or near the end.
-  const std::string a = stamp.press ? "down" : "up";
+  const HookButton& e = seen->event;
+  const char* b = BUTTON_NAMES[e.button];
+  const char* a = e.press ? "down" : "up";
   for (auto it = macro_events.rbegin(); it != macro_events.rend(); ++it) {
-    if (it->kind == 'm' && it->b == "L" && it->a == a && it->t == *t && it->x == stamp.x &&
-        it->y == stamp.y) {
+    if (it->kind == 'm' && it->b == b && it->a == a && it->t == seen->t && it->x == e.x &&
+        it->y == e.y) {
       macro_events.erase(std::next(it).base());
       return;
     }

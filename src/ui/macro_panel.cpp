@@ -1,6 +1,7 @@
 // The macro group: hotkey lists, record, play and stop, repetitions, the switches, the
 // status line and the saved-macro library.
 #include <algorithm>
+#include <cstdint>
 
 #include "core/lang.h"
 #include "core/varnoll.h"
@@ -109,21 +110,28 @@ void build_run_rows(Varnoll& app, const std::string& mf) {
   root.pack(app.macro_status_lbl, {"-side", "left"});
 }
 
-// A left-button press or release on the record, play or stop-replay button is the user
-// operating the recorder, never a part of the macro: the button reports it (before its
-// class binding runs the command) so that the recorder leaves it out.
+// A press or release of the primary button on the record, play or stop-replay button is
+// the user operating the recorder, never a part of the macro: the button reports it (before
+// its class binding runs the command), in the hook's terms, so that the recorder leaves it
+// out.
 void report_own_clicks(Varnoll& app) {
   tk::Root& root = app.root;
   root.command("varnoll_own_click", [&app](const std::vector<std::string>& args) {
-    app._own_click(ButtonStamp{args.at(0) == "press",
-                               static_cast<std::uint32_t>(std::stoul(args.at(1))),
-                               std::stol(args.at(2)), std::stol(args.at(3))});
+    const std::string id = app.root.eval({"winfo", "id", args.at(4)});
+    const auto hwnd =
+        reinterpret_cast<HWND>(static_cast<std::uintptr_t>(std::stoull(id, nullptr, 16)));
+    const win32::HookView view =
+        win32::hook_view(hwnd, POINT{static_cast<LONG>(std::stol(args.at(2))),
+                                     static_cast<LONG>(std::stol(args.at(3)))});
+    app._own_click(WindowButton{args.at(0) == "press", view.buttons,
+                                static_cast<std::uint32_t>(std::stoul(args.at(1))),
+                                view.lag_ms, view.pt.x, view.pt.y, view.slack});
   });
   for (const std::string& button : {app.btn_rec, app.btn_play, app.btn_playstop}) {
     root.eval({"bind", button, "<ButtonPress-1>",
-               tk::list({"varnoll_own_click", "press", "%t", "%X", "%Y"})});
+               tk::list({"varnoll_own_click", "press", "%t", "%X", "%Y", "%W"})});
     root.eval({"bind", button, "<ButtonRelease-1>",
-               tk::list({"varnoll_own_click", "release", "%t", "%X", "%Y"})});
+               tk::list({"varnoll_own_click", "release", "%t", "%X", "%Y", "%W"})});
   }
 }
 

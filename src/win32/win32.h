@@ -137,6 +137,26 @@ void set_dpi_awareness();
 // Windows, where there is no connection to lose.
 void end_on_lost_display();
 
+// A window's press or release of the primary button in the terms of the low-level mouse
+// hook, which names the physical button, puts the point in physical pixels and stamps the
+// event with the time of the input itself.
+struct HookView {
+  // The physical buttons, of left (1), middle (2) and right (3), that act as the primary
+  // button now, as a mask of 1 << button: on X11 from the pointer's button map; on Windows
+  // the left one, and with the buttons swapped the right one too, whichever the hook names.
+  unsigned buttons;
+  // The window's point in the hook's coordinates, and how many pixels that may be off by
+  // rounding in either axis (none on X11, or with no scaling).
+  POINT pt;
+  long slack;
+  // How much later than the hook's time stamp the window's may be: none on X11, where both
+  // have the server's time of the event; on Windows a window reads the tick count only
+  // when it handles the event.
+  DWORD lag_ms;
+};
+// For the point `p`, in this process's screen coordinates, of an event of the window `hwnd`.
+HookView hook_view(HWND hwnd, POINT p);
+
 // Gives back what synthetic input borrowed from the desktop, for the end of the process: on
 // X11 the spare keycodes lent to keys the layout lacks are released and unbound, which may
 // take two seconds after the last such key, and no such key is sent afterwards. Nothing is

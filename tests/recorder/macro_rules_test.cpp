@@ -2,7 +2,9 @@
 // text's placeholders.
 #include <gtest/gtest.h>
 
+#include <cctype>
 #include <limits>
+#include <sstream>
 #include <optional>
 #include <string>
 
@@ -100,6 +102,68 @@ TEST(KeyHookEvent, TheThreeHotkeysAreLeftOutBothWays) {
   // The hotkeys in force at the event count, whatever they are.
   EXPECT_FALSE(key_hook_event(WM_KEYDOWN, 123, 1.0, {123, 118, 119}));
   EXPECT_TRUE(key_hook_event(WM_KEYDOWN, 117, 1.0, {123, 118, 119}));
+}
+
+// A macro written as words: "L+" a left press, "R-" a right release, "mv" a move, "17+" a
+// press of the key 17; each event's x tells its place in the recording.
+std::vector<MacroEvent> strokes(const std::string& words) {
+  std::vector<MacroEvent> events;
+  std::istringstream in(words);
+  for (std::string w; in >> w;) {
+    const long long at = static_cast<long long>(events.size());
+    const bool press = w.back() == '+';
+    if (w == "mv")
+      events.push_back(MacroEvent::mouse(0.1 * at, "move", "", at, 0));
+    else if (std::isdigit(static_cast<unsigned char>(w[0])))
+      events.push_back(MacroEvent::key(0.1 * at, std::stoi(w), press));
+    else
+      events.push_back(MacroEvent::mouse(0.1 * at, press ? "down" : "up", w.substr(0, 1), at, 0));
+  }
+  return events;
+}
+
+std::string words(const std::vector<MacroEvent>& events) {
+  std::string out;
+  for (const MacroEvent& e : events) {
+    if (!out.empty()) out += ' ';
+    if (e.kind == 'k')
+      out += std::to_string(e.vk) + (e.down ? "+" : "-");
+    else if (e.a == "move")
+      out += "mv";
+    else
+      out += e.b + (e.a == "down" ? "+" : "-");
+  }
+  return out;
+}
+
+TEST(DropHalfStrokes, LeavesOutWhatStartedBeforeOrOutlastedTheRecording) {
+  struct Row {
+    const char* what;
+    const char* recorded;
+    const char* kept;
+  };
+  const Row rows[] = {
+      {"whole strokes stay", "L+ L- 65+ 65- mv R+ R- M+ M-", "L+ L- 65+ 65- mv R+ R- M+ M-"},
+      {"a chord's Ctrl on both ends", "162- L+ L- L+ L- 162+", "L+ L- L+ L-"},
+      {"Space that pressed the record button", "65+ 65- 32+", "65+ 65-"},
+      {"Space that started it", "32- 65+ 65-", "65+ 65-"},
+      {"a button held across the stop", "L+ L- mv R+ mv", "L+ L- mv mv"},
+      {"a button held since before the start", "mv L- 65+ 65-", "mv 65+ 65-"},
+      {"a key repeating across the stop", "65+ 65- 66+ 65+ 65+ 66- 65+", "65+ 65- 66+ 66-"},
+      {"repeats before the last release stay", "65+ 65+ 65+ 65- 65+", "65+ 65+ 65+ 65-"},
+      {"a key held through the whole recording", "65+ 65+ 65+", ""},
+      {"both halves missing their other", "65- L- L+ 65+", ""},
+      {"one button's release is not another's", "L+ R- L-", "L+ L-"},
+      {"nothing", "", ""},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.what);
+    std::vector<MacroEvent> events = strokes(row.recorded);
+    drop_half_strokes(events);
+    EXPECT_EQ(words(events), row.kept);
+    // What stays keeps its place and its fields.
+    for (std::size_t i = 1; i < events.size(); ++i) EXPECT_LT(events[i - 1].t, events[i].t);
+  }
 }
 
 TEST(ReplayReps, ReadsTheFieldTheWayTheReplayCountsPasses) {

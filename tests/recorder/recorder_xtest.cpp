@@ -1,5 +1,7 @@
 // Recording real input on the private X server: what becomes a macro event, what is left
 // out, and how the recording thread and its hooks come and go.
+#include <chrono>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <optional>
@@ -385,6 +387,151 @@ TEST_F(RecorderTest, TheRecordersOwnClicksStayOutOfTheMacro) {
   EXPECT_EQ(status(), "Macro ready (2 steps)");
   EXPECT_EQ(probe().events().size(), 2u);
   body_to_top();
+  SetCursorPos(kProbeX + 5, kProbeY + 5);
+}
+
+// Waits, without running the event loop (the window is busy), until the hooks have recorded
+// at least `n` events.
+bool hooks_recorded(std::size_t n) {
+  const auto limit = std::chrono::steady_clock::now() + 5s;
+  while (current().size() < n && std::chrono::steady_clock::now() < limit)
+    std::this_thread::sleep_for(1ms);
+  return current().size() >= n;
+}
+
+std::string at(long long x, long long y) {
+  return "mousemove " + std::to_string(x) + " " + std::to_string(y) + " ";
+}
+
+// The record hotkey pressed as a chord, or the record button pressed with Space, at the start
+// and at the stop, each let go once the recording has started or stopped: neither half of
+// the keys that did it is in the macro.
+TEST_F(RecorderTest, TheKeysThatStartAndStopLeaveNoHalf) {
+  constexpr int VK_LCONTROL = 0xA2, VK_SPACE = 32;
+  struct Case {
+    const char* what;
+    bool poller;
+    const char* press;
+    const char* release;
+  };
+  const Case cases[] = {
+      {"Ctrl+F7", true, "keydown Control_L sleep 0.05 keydown F7", "keyup F7 keyup Control_L"},
+      {"Space on the focused record button", false, "keydown space", "keyup space"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    if (c.poller) {
+      app().hotkey_running = true;
+      std::thread([] { app().hotkey_loop(); }).detach();
+    } else {
+      panel_button(app().btn_rec);
+      uitest::eval({"focus", "-force", app().btn_rec});
+      uitest::pump_for(0.05);
+    }
+    for (bool recording : {true, false}) {
+      xdotool(c.press);
+      ASSERT_TRUE(pump_until([&] { return app().recording == recording; }));
+      uitest::pump_for(0.05);
+      xdotool(c.release);
+      if (recording) {
+        started_elsewhere();
+        xdotool(at(X1, Y1) + "click 1");
+        wait_events(2);
+      }
+    }
+    app().hotkey_running = false;
+    std::this_thread::sleep_for(100ms);  // the poller is gone before the next case
+    uitest::pump_for(0.1);
+    for (const MacroEvent& e : current())
+      EXPECT_FALSE(e.kind == 'k' && (e.vk == VK_LCONTROL || e.vk == VK_SPACE)) << e.vk;
+    expect_events(current(), {mouse("down", "L", X1, Y1), mouse("up", "L", X1, Y1)});
+    body_to_top();
+    probe().focus();
+  }
+}
+
+// A button and a key held when the recording stops, the key repeating by then: the macro
+// keeps their earlier strokes and none of the presses after their last releases.
+TEST_F(RecorderTest, WhatIsHeldAcrossTheStopLeavesNoPress) {
+  start();
+  xdotool("key b " + at(X1, Y1) + "click 1 " + at(X2, Y2) + "mousedown 1 keydown b");
+  // The server repeats the held key: wait for two presses more than the tap's.
+  EXPECT_TRUE(pump_until([] {
+    int presses = 0;
+    for (const MacroEvent& e : current()) presses += e.kind == 'k' && e.down;
+    return presses >= 3;
+  })) << "the held key does not repeat";
+  app().stop_record();
+  xdotool("keyup b mouseup 1");
+  uitest::pump_for(0.1);
+  expect_events(current(), {key(VK_B, true), key(VK_B, false), mouse("down", "L", X1, Y1),
+                            mouse("up", "L", X1, Y1)});
+}
+
+// Gives the pointer the button map `map` on the test's server while it lives, as xmodmap's
+// "pointer = ..." does, and puts the old one back.
+class PointerMap {
+ public:
+  explicit PointerMap(std::vector<unsigned char> map) : display_(XOpenDisplay(nullptr)) {
+    if (!display_) std::abort();
+    old_.resize(256);
+    old_.resize(static_cast<std::size_t>(
+        XGetPointerMapping(display_, old_.data(), static_cast<int>(old_.size()))));
+    map.resize(old_.size());
+    for (std::size_t i = 3; i < map.size(); ++i) map[i] = old_[i];
+    EXPECT_EQ(XSetPointerMapping(display_, map.data(), static_cast<int>(map.size())),
+              MappingSuccess);
+    XSync(display_, False);
+  }
+  ~PointerMap() {
+    XSetPointerMapping(display_, old_.data(), static_cast<int>(old_.size()));
+    XCloseDisplay(display_);
+  }
+  PointerMap(const PointerMap&) = delete;
+  PointerMap& operator=(const PointerMap&) = delete;
+
+ private:
+  Display* display_;
+  std::vector<unsigned char> old_;
+};
+
+// The stopping click on the record button reaches the hook and is followed by a run of
+// clicks elsewhere, all before the busy window handles the stop; with the buttons as they
+// are, and swapped (the hook then sees the physical right button, the window its left).
+// The stopping click is left out, the clicks after it stay.
+TEST_F(RecorderTest, TheStoppingClickIsLeftOutHoweverLateTheWindowSeesIt) {
+  struct Case {
+    const char* what;
+    std::vector<unsigned char> map;
+    int physical;
+    const char* b;
+  };
+  const Case cases[] = {{"buttons as they are", {1, 2, 3}, 1, "L"},
+                        {"buttons swapped", {3, 2, 1}, 3, "R"}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    PointerMap map(c.map);
+    const POINT rec = panel_button(app().btn_rec);
+    const std::string click = "click " + std::to_string(c.physical) + " ";
+    xdotool(at(rec.x, rec.y) + click);
+    ASSERT_TRUE(pump_until([] { return app().recording.load(); }));
+    started_elsewhere();
+    // From here until the stop the window is not looking.
+    std::string clicks = at(rec.x, rec.y) + click + at(X1, Y1);
+    for (int i = 0; i < 5; ++i) clicks += click + "sleep 0.02 ";
+    xdotool(clicks);
+    ASSERT_TRUE(hooks_recorded(12)) << "the hook did not record every click";
+    EXPECT_TRUE(app().recording);
+    ASSERT_TRUE(pump_until([] { return !app().recording; }));
+    uitest::pump_for(0.1);
+    std::vector<Want> want;
+    for (int i = 0; i < 5; ++i) {
+      want.push_back(mouse("down", c.b, X1, Y1));
+      want.push_back(mouse("up", c.b, X1, Y1));
+    }
+    expect_events(current(), want);
+    body_to_top();
+  }
   SetCursorPos(kProbeX + 5, kProbeY + 5);
 }
 

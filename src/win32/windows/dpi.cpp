@@ -10,13 +10,6 @@ constexpr int kSystemAware = 1;
 using SetProcessDpiAwarenessFn = HRESULT(WINAPI*)(int);
 using SetProcessDPIAwareFn = BOOL(WINAPI*)();
 
-// GetProcAddress gives an untyped pointer; the detour through void (*)() is the cast GCC
-// accepts without -Wcast-function-type.
-template <typename Fn>
-Fn lookup(HMODULE module, const char* name) {
-  return reinterpret_cast<Fn>(reinterpret_cast<void (*)()>(GetProcAddress(module, name)));
-}
-
 }  // namespace
 
 Call declare_aware(const wchar_t* shcore_dll) {

@@ -6,6 +6,13 @@
 
 namespace win32::dpi {
 
+// GetProcAddress gives an untyped pointer; the detour through void (*)() is the cast GCC
+// accepts without -Wcast-function-type.
+template <typename Fn>
+Fn lookup(HMODULE module, const char* name) {
+  return reinterpret_cast<Fn>(reinterpret_cast<void (*)()>(GetProcAddress(module, name)));
+}
+
 enum class Call { shcore, user32, none };
 
 // Calls SetProcessDpiAwareness(1) from the DLL `shcore_dll`; only when that DLL cannot be

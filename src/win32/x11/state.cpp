@@ -129,3 +129,17 @@ SHORT GetAsyncKeyState(int vk) {
              ? KEY_DOWN
              : 0;
 }
+
+// The recording reports the buttons as the devices send them, before the map, and the
+// windows after it; both have the server's root coordinates and time stamps.
+win32::HookView win32::hook_view(HWND, POINT p) {
+  HookView view{1u << 1, p, 0, 0};
+  Connection* connection = thread_connection();
+  if (!connection) return view;
+  unsigned char map[256];
+  const int n = XGetPointerMapping(connection->display.get(), map, sizeof map);
+  view.buttons = 0;
+  for (int button = 1; button <= 3 && button <= n; ++button)
+    if (map[button - 1] == 1) view.buttons |= 1u << button;
+  return view;
+}
