@@ -251,7 +251,7 @@ Spot window_origin(unsigned long window) {
 
 // The floor on this machine for any replayer under the same rule: the same slices of at most
 // 20 ms, then one XTest request per event, flushed, on a bare connection of this process;
-// with `wait_moves` every move is waited for, as a synchronous SetCursorPos must.
+// with `wait_moves` every move is waited for, as a SetCursorPos that waits for the server does.
 void bare_replay(const std::vector<MacroEvent>& events, unsigned key, bool wait_moves) {
   Display* d = XOpenDisplay(nullptr);
   if (!d) fail("no display for the bare replay");
