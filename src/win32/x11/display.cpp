@@ -13,8 +13,9 @@
 #include <X11/Xlib-xcb.h>
 #include <xcb/xcbext.h>
 
-// libX11 1.8 and later make every connection thread-safe by itself; the layer needs no more
-// than that anyway, since no connection of its own is ever shared between threads.
+// libX11 1.8 and later make every connection thread-safe by itself. Each connection of the
+// layer belongs to one thread; the one use from another thread is a round trip through XCB
+// (confirm_moves), which relies on that: Xlib hands the socket over under its own lock.
 namespace win32::x11 {
 namespace {
 
