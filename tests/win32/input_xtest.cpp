@@ -104,8 +104,9 @@ POINT pointer_seen_elsewhere() {
 // Runs `calls` on the calling thread while another client holds the server, which then acts
 // on nobody else's requests: they pile up in their connections, and once it lets go the
 // server takes them connection by connection, in no order of their own. Gives whether
-// `calls` returned before the hold ended.
-bool returns_while_the_server_is_held(const std::function<void()>& calls) {
+// `calls` returned before the hold ended; `then` runs right after them, held or not.
+bool returns_while_the_server_is_held(const std::function<void()>& calls,
+                                      const std::function<void()>& then = [] {}) {
   std::atomic<bool> held{false}, returned{false}, early{false};
   std::thread holder([&] {
     Display* display = XOpenDisplay(nullptr);
@@ -121,6 +122,7 @@ bool returns_while_the_server_is_held(const std::function<void()>& calls) {
   while (!held) std::this_thread::yield();
   calls();
   returned = true;
+  then();
   holder.join();
   return early;
 }
@@ -186,17 +188,17 @@ TEST_F(Input, ClickSentRightAfterAMoveLandsAtTheMovedToPoint) {
   }
 }
 
-// The thread that moved sees its move at once, although the server had not acted on it when
-// SetCursorPos returned.
+// The thread that moved sees its move, although the server had not acted on it when
+// SetCursorPos returned: its query waits behind the move.
 TEST_F(Input, CursorPositionAfterAMoveIsTheMovedToPoint) {
   POINT opened;
   GetCursorPos(&opened);
   for (int round = 0; round < 4; ++round) {
     const int x = 300 + 50 * round, y = 200 + 20 * round;
     win32_tests::xdotool({"mousemove", "700", "600"});
-    EXPECT_TRUE(returns_while_the_server_is_held([&] { ASSERT_TRUE(SetCursorPos(x, y)); }));
     POINT p{-1, -1};
-    ASSERT_TRUE(GetCursorPos(&p));
+    EXPECT_TRUE(returns_while_the_server_is_held([&] { ASSERT_TRUE(SetCursorPos(x, y)); },
+                                                 [&] { GetCursorPos(&p); }));
     EXPECT_EQ(p.x, x);
     EXPECT_EQ(p.y, y);
   }
