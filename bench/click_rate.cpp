@@ -142,9 +142,9 @@ Figures bare_run(std::size_t clicks, int interval_ms, bool fixed) {
 
 void compare_1ms(const char* what, const Figures& ours, const Figures& theirs) {
   const double ratio = theirs.rate > 0 ? ours.rate / theirs.rate : 0;
-  std::printf("  %s: %.1f clicks/s, %.3f x xdotool; target >= 950 clicks/s and >= 1.2 x"
+  std::printf("  %s: %.1f clicks/s, %.3f x xdotool; target >= 950 clicks/s and >= 1.25 x"
               " xdotool: %s\n",
-              what, ours.rate, ratio, bench::met(ours.rate >= 950 && ratio >= 1.2));
+              what, ours.rate, ratio, bench::met(ours.rate >= 950 && ratio >= 1.25));
 }
 
 // A macro shaped like a recorded one: moves and clicks, gaps of 1 ms to 2 s.
@@ -221,8 +221,8 @@ int main(int argc, char** argv) {
   const Figures slow = varnoll_run(*v, slow_clicks, 10, false);
   const Figures peer3 = xdotool_run(slow_clicks, 10);
   bare_run(slow_clicks, 10, false);
-  std::printf("  10 ms: %.1f clicks/s (xdotool %.1f); target >= 99 clicks/s: %s\n", slow.rate,
-              peer3.rate, bench::met(slow.rate >= 99));
+  std::printf("  10 ms: %.1f clicks/s (xdotool %.1f); target >= 99.3 clicks/s: %s\n",
+              slow.rate, peer3.rate, bench::met(slow.rate >= 99.3));
 
   replay_cost(*v);
   bench::print_load("at the end");

@@ -1,9 +1,12 @@
-// How exactly a replay keeps its recorded times, as the X server sees them: a macro file of
-// 200 events over about 9.5 s with gaps from 1 ms to 2 s, loaded and played by the built
-// program, driven from outside as a user does (scroll, choose the macro, Load, Play). Each
-// event's lateness is its server stamp against its recorded time, both counted from the
-// first event; beside it one chained xdotool process plays the same events with sleeps, and
-// a bare XTest loop under the same rule, without and with a wait at every move: the best
+// How exactly a replay keeps its recorded times, as the X server sees them. Two macro files,
+// each loaded and played by the built program, driven from outside as a user does (scroll,
+// choose the macro, Load, Play): 200 events over about 9.5 s with gaps from 1 ms to 2 s, and
+// a dense one as a recording with movements makes it, about 40 s of strokes with a move
+// every 15-17 ms, clicks and keys between them and pauses. Each event's lateness is its
+// server stamp against its recorded time, both counted from the first event; since nothing
+// is made up for, the end's lateness over the number of events is what sending one costs.
+// Beside it one chained xdotool process plays the same events with sleeps, and a bare XTest
+// loop under the same rule (for the short macro also with a wait at every move): the best
 // any replayer can do on this machine.
 //
 // Run: build/bench/bench_replay_fidelity
@@ -44,6 +47,7 @@ constexpr int kProbeX = 700, kProbeY = 100, kProbeSize = 500;
 constexpr int kCycles = 40;  // of five events: move, press, release, key down, key up
 constexpr double kFirst = 0.5, kTotal = 9.5;
 constexpr double kMinGap = 0.001, kMaxGap = 2.0;
+constexpr double kDenseLength = 40.0;
 
 [[noreturn]] void fail(const char* what) {
   std::fprintf(stderr, "replay_fidelity: %s\n", what);
@@ -72,6 +76,42 @@ std::vector<MacroEvent> make_macro() {
     events.push_back(MacroEvent::mouse(next(), "up", "L", x, y));
     events.push_back(MacroEvent::key(next(), 'A', true));
     events.push_back(MacroEvent::key(next(), 'A', false));
+  }
+  return events;
+}
+
+// Strokes of 40 to 120 moves 15 to 17 ms apart, from where the last one ended to a point of
+// the probe, each followed by a click, a key stroke or both (about 0.1 s each part), then a
+// pause of 0.05 to 0.5 s: the density of a recording with movements.
+std::vector<MacroEvent> make_dense_macro() {
+  std::mt19937 random(17);
+  auto uniform = [&](double lo, double hi) { return std::uniform_real_distribution(lo, hi)(random); };
+  auto whole = [&](int lo, int hi) { return std::uniform_int_distribution(lo, hi)(random); };
+  std::vector<MacroEvent> events;
+  double t = kFirst;
+  long long x = kProbeX + 250, y = kProbeY + 250;
+  while (t < kFirst + kDenseLength) {
+    const long long to_x = kProbeX + whole(20, kProbeSize - 20),
+                    to_y = kProbeY + whole(20, kProbeSize - 20);
+    const int moves = whole(40, 120);
+    const long long from_x = x, from_y = y;
+    for (int i = 1; i <= moves; ++i) {
+      const long long nx = from_x + (to_x - from_x) * i / moves, ny = from_y + (to_y - from_y) * i / moves;
+      if (nx == x && ny == y) continue;  // a move to where the pointer stands makes no event
+      x = nx;
+      y = ny;
+      events.push_back(MacroEvent::mouse(t += uniform(0.015, 0.017), "move", "", x, y));
+    }
+    const int what = whole(0, 2);
+    if (what != 1) {
+      events.push_back(MacroEvent::mouse(t += uniform(0.05, 0.15), "down", "L", x, y));
+      events.push_back(MacroEvent::mouse(t += uniform(0.06, 0.12), "up", "L", x, y));
+    }
+    if (what != 0) {
+      events.push_back(MacroEvent::key(t += uniform(0.05, 0.2), 'A', true));
+      events.push_back(MacroEvent::key(t += uniform(0.06, 0.12), 'A', false));
+    }
+    t += uniform(0.05, 0.5);
   }
   return events;
 }
@@ -211,7 +251,7 @@ Spot window_origin(unsigned long window) {
 
 // The floor on this machine for any replayer under the same rule: the same slices of at most
 // 20 ms, then one XTest request per event, flushed, on a bare connection of this process;
-// with `wait_moves` every move is waited for, as a synchronous SetCursorPos must.
+// with `wait_moves` every move is waited for, as a SetCursorPos that waits for the server does.
 void bare_replay(const std::vector<MacroEvent>& events, unsigned key, bool wait_moves) {
   Display* d = XOpenDisplay(nullptr);
   if (!d) fail("no display for the bare replay");
@@ -243,24 +283,33 @@ void click(Spot origin, Spot s) {
                    std::to_string(origin.y + s.y) + " sleep 0.1 click 1 sleep 0.3");
 }
 
-}  // namespace
+// Lateness of the button and key events alone, and of the end: the sum of every event's cost.
+void report_dense(const char* who, const std::vector<MacroEvent>& events,
+                  const std::vector<Time>& stamps) {
+  if (stamps.size() != events.size()) return;  // report() has said so
+  std::vector<double> late;
+  for (std::size_t i = 0; i < events.size(); ++i)
+    if (events[i].kind == 'k' || events[i].a != "move")
+      late.push_back(static_cast<double>(stamps[i] - stamps[0]) -
+                     (events[i].t - events[0].t) * 1000.0);
+  const double recorded = (events.back().t - events.front().t) * 1000.0;
+  const double end = static_cast<double>(stamps.back() - stamps.front()) - recorded;
+  const bench::Spread s = bench::spread(late);
+  std::printf("%-16s buttons and keys late median %6.1f  p99 %6.1f  max %6.1f ms;  end %+.0f ms"
+              " (%+.2f%%), %.0f us per event\n",
+              who, s.median, s.p99, s.max, end, 100.0 * end / recorded,
+              1000.0 * end / static_cast<double>(events.size() - 1));
+}
 
-int main() {
-  const std::string display = testsupport::ensure_display();
-  const std::vector<MacroEvent> events = make_macro();
-  std::printf("private X server %s; %zu events over %.2f s, gaps 1 ms to 2 s; load %s\n",
-              display.c_str(), events.size(), events.back().t, bench::loadavg().c_str());
-  std::printf("target: max lateness <= 5 ms, duration within 0.1%%;  before (from the issue):"
-              " median 45 ms, max 94-109 ms, +1.0%%; xdotool max 113-123 ms\n");
-
-  const Layout layout = layout_of_program();
-  const unsigned key = keycode_of_a();
+// Plays `events` with the program, then with its peers, and prints what the server saw.
+void run_case(const std::vector<MacroEvent>& events, bool dense, const Layout& layout,
+              unsigned key) {
   testsupport::TempDir dir("varnoll-bench");
   const fs::path exe = testsupport::install_program(dir.path() / "Varnoll");
   fs::create_directories(exe.parent_path() / "makros");
   write_macro(exe.parent_path() / "makros" / "bench.json", events);
   testsupport::ProbeWindow probe(kProbeX, kProbeY, kProbeSize, kProbeSize);
-  testsupport::Program program(exe, dir.path(), display);
+  testsupport::Program program(exe, dir.path(), testsupport::ensure_display());
   const unsigned long window = testsupport::find_window(20);
   if (!window) fail("the program's window did not appear");
   std::this_thread::sleep_for(1s);
@@ -299,6 +348,7 @@ int main() {
   }
   std::vector<Time> bare, bare_waited;
   for (const bool wait_moves : {false, true}) {
+    if (wait_moves && dense) break;  // the bare floor is enough beside a long run
     testsupport::RecordObserver observer;
     bare_replay(events, key, wait_moves);
     std::this_thread::sleep_for(300ms);
@@ -310,12 +360,39 @@ int main() {
   report("varnoll replay", events, ours);
   report("xdotool chained", events, theirs);
   report("bare Xlib", events, bare);
-  report("bare, moves sync", events, bare_waited);
+  if (dense) {
+    report_dense("varnoll replay", events, ours);
+    report_dense("xdotool chained", events, theirs);
+    report_dense("bare Xlib", events, bare);
+  } else {
+    report("bare, moves sync", events, bare_waited);
+  }
   std::printf("program CPU during the replay: %.0f ms over %.1f s (%.1f ms/s; idle %.1f ms/s, so"
               " the replay costs about %.1f ms/s)\n",
               cpu * 1000.0, wall, cpu * 1000.0 / wall, idle_per_s * 1000.0,
               (cpu / wall - idle_per_s) * 1000.0);
   std::printf("load %s\n", bench::loadavg().c_str());
   std::fflush(nullptr);
+}
+
+}  // namespace
+
+int main() {
+  const std::string display = testsupport::ensure_display();
+  const std::vector<MacroEvent> events = make_macro();
+  const std::vector<MacroEvent> dense = make_dense_macro();
+  std::printf("private X server %s; load %s\n", display.c_str(), bench::loadavg().c_str());
+  const Layout layout = layout_of_program();
+  const unsigned key = keycode_of_a();
+
+  std::printf("\n%zu events over %.2f s, gaps 1 ms to 2 s\n", events.size(), events.back().t);
+  std::printf("target: max lateness <= 15 ms;  before (from the issue): max 31 ms\n");
+  run_case(events, false, layout, key);
+
+  std::printf("\ndense: %zu events over %.2f s, moves 15-17 ms apart in strokes\n", dense.size(),
+              dense.back().t);
+  std::printf("target: end at most 0.25%% late (about 50 us per event);  before (from the"
+              " issue): 1746 events over 38 s ended 600 ms late, +1.56%%, 344 us per event\n");
+  run_case(dense, true, layout, key);
   std::exit(0);  // runs the handler that stops the private X server
 }

@@ -112,9 +112,32 @@ void coarse_wait(std::int64_t ns) {
 #include <cerrno>
 #include <ctime>
 
+#include <sched.h>
 #include <sys/prctl.h>
+#include <sys/syscall.h>
+#include <unistd.h>
 
 namespace {
+
+// On a busy machine a thread whose timer has fired waits until the task on its core has
+// used up its turn, a millisecond and more, far beyond any spin before the end. The
+// shortest slice the kernel takes (0.1 ms) gets it the core at once instead: since Linux
+// 6.12 a thread that asks for a shorter slice than the running task's preempts it on
+// waking. Nice and policy stay as they are; older kernels ignore the request.
+bool ask_for_short_slice() {
+  struct {  // the kernel's sched_attr, first version
+    std::uint32_t size, policy;
+    std::uint64_t flags;
+    std::int32_t nice;
+    std::uint32_t priority;
+    std::uint64_t runtime, deadline, period;
+  } attr{};
+  if (syscall(SYS_sched_getattr, 0, &attr, sizeof attr, 0) != 0) return false;
+  if (attr.policy != SCHED_OTHER) return false;  // chosen by someone else: left as it is
+  attr.size = sizeof attr;
+  attr.runtime = 100'000;
+  return syscall(SYS_sched_setattr, 0, &attr, 0) == 0;
+}
 
 std::int64_t now_ns() {
   timespec t{};
@@ -126,7 +149,9 @@ void coarse_wait(std::int64_t ns) {
   if (ns <= 0) return;
   // The default slack of 50 us would stretch every wake-up by that much.
   thread_local const bool slack_cut = prctl(PR_SET_TIMERSLACK, 1UL, 0UL, 0UL, 0UL) == 0;
+  thread_local const bool short_slice = ask_for_short_slice();
   (void)slack_cut;
+  (void)short_slice;
   const std::int64_t end = now_ns() + ns;
   timespec at{};
   at.tv_sec = static_cast<time_t>(end / 1'000'000'000);

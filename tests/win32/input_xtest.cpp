@@ -84,9 +84,9 @@ TEST_F(Input, ClickReachesTheServerOnceAtTheCursorPosition) {
   EXPECT_LE(events[1].server_time, events[2].server_time);
 }
 
-// SetCursorPos is synchronous, as on Windows: another connection, which shares no queue with
-// the caller's, already sees the move when it returns.
-TEST_F(Input, CursorMoveHasTakenEffectWhenItReturns) {
+// Another thread of the process, whose connection shares no queue with the caller's, sees
+// the move once SetCursorPos has returned, as on Windows.
+TEST_F(Input, CursorMoveHasTakenEffectForTheProcessWhenItReturns) {
   for (int x : {101, 202, 303}) {
     ASSERT_TRUE(SetCursorPos(x, 9));
     POINT p{-1, -1};
@@ -101,10 +101,12 @@ POINT pointer_seen_elsewhere() {
   return p;
 }
 
-// Whether SetCursorPos(x, y) on the calling thread returns while another client holds the
-// server, which then acts on nobody else's requests: a call that waits for its move cannot
-// return before the grab ends.
-bool returns_while_the_server_is_held(int x, int y) {
+// Runs `calls` on the calling thread while another client holds the server, which then acts
+// on nobody else's requests: they pile up in their connections, and once it lets go the
+// server takes them connection by connection, in no order of their own. Gives whether
+// `calls` returned before the hold ended; `then` runs right after them, held or not.
+bool returns_while_the_server_is_held(const std::function<void()>& calls,
+                                      const std::function<void()>& then = [] {}) {
   std::atomic<bool> held{false}, returned{false}, early{false};
   std::thread holder([&] {
     Display* display = XOpenDisplay(nullptr);
@@ -118,37 +120,110 @@ bool returns_while_the_server_is_held(int x, int y) {
     XCloseDisplay(display);
   });
   while (!held) std::this_thread::yield();
-  SetCursorPos(x, y);
+  calls();
   returned = true;
+  then();
   holder.join();
   return early;
 }
 
+void click_left() { mouse_event(MOUSEEVENTF_LEFTDOWN | MOUSEEVENTF_LEFTUP, 0, 0, 0, 0); }
+
+// A thread that clicks each time it is told to, with its connection open from the start
+// (a new one cannot open while the server is held).
+class Clicker {
+ public:
+  Clicker()
+      : thread_([this] {
+          POINT opened;
+          GetCursorPos(&opened);
+          ready_ = true;
+          for (;;) {
+            while (!go_ && !stop_) std::this_thread::yield();
+            if (stop_) return;
+            go_ = false;
+            click_left();
+          }
+        }) {
+    while (!ready_) std::this_thread::yield();
+  }
+  ~Clicker() {
+    stop_ = true;
+    thread_.join();
+  }
+  void click() { go_ = true; }
+
+ private:
+  std::atomic<bool> ready_{false}, go_{false}, stop_{false};
+  std::thread thread_;
+};
+
+// SetCursorPos returns before the server has acted on the move, but a click sent after it
+// lands at the moved-to point: from the same thread, whose connection carries both, and from
+// another one, whose click must wait for the move. Another client moves the pointer away
+// before each round, so a click that overtook its move would land there.
+TEST_F(Input, ClickSentRightAfterAMoveLandsAtTheMovedToPoint) {
+  ProbeWindow probe(100, 100, 400, 300);
+  POINT opened;
+  GetCursorPos(&opened);
+  for (const bool other_thread : {false, true}) {
+    SCOPED_TRACE(other_thread ? "click from another thread" : "click from the same thread");
+    Clicker clicker;
+    for (int round = 0; round < 6; ++round) {
+      const int x = 150 + 40 * round, y = 160 + 10 * round;
+      win32_tests::xdotool({"mousemove", "620", "380"});
+      probe.clear();
+      EXPECT_TRUE(returns_while_the_server_is_held([&] {
+        ASSERT_TRUE(SetCursorPos(x, y));
+        if (other_thread)
+          clicker.click();
+        else
+          click_left();
+      }));
+      std::vector<ProbeEvent> events = probe.wait_for(2);
+      ASSERT_EQ(events.size(), 2u);
+      expect_button(events[0], ButtonPress, 1, x, y);
+      expect_button(events[1], ButtonRelease, 1, x, y);
+    }
+  }
+}
+
+// The thread that moved sees its move, although the server had not acted on it when
+// SetCursorPos returned: its query waits behind the move.
+TEST_F(Input, CursorPositionAfterAMoveIsTheMovedToPoint) {
+  POINT opened;
+  GetCursorPos(&opened);
+  for (int round = 0; round < 4; ++round) {
+    const int x = 300 + 50 * round, y = 200 + 20 * round;
+    win32_tests::xdotool({"mousemove", "700", "600"});
+    POINT p{-1, -1};
+    EXPECT_TRUE(returns_while_the_server_is_held([&] { ASSERT_TRUE(SetCursorPos(x, y)); },
+                                                 [&] { GetCursorPos(&p); }));
+    EXPECT_EQ(p.x, x);
+    EXPECT_EQ(p.y, y);
+  }
+}
+
 // A click run at a fixed position moves the pointer there before every click, the same point
-// each time. Whatever moved the pointer away in between, the next click still lands there;
-// where the layer can know of that move, the next SetCursorPos waits for the server again,
-// so that another connection sees the pointer back when it returns.
+// each time. Whatever moved the pointer away in between, the next click still lands there.
 TEST_F(Input, ClicksAtAFixedPositionLandThereWhateverMovedThePointerInBetween) {
   struct Mover {
     const char* name;
-    bool waited_for;  // a warp makes no raw motion: only the click is sure to be back
     std::function<void(int, int)> move;
   };
   const Mover movers[] = {
-      {"a warp by another client", false,
+      {"a warp by another client",
        [](int x, int y) {
          win32_tests::xdotool({"mousemove", std::to_string(x), std::to_string(y)});
        }},
-      {"an XTest move by another client", true,
+      {"an XTest move by another client",
        [](int x, int y) {
          Display* other = XOpenDisplay(nullptr);
          ASSERT_NE(other, nullptr);
          XTestFakeMotionEvent(other, -1, x, y, CurrentTime);
          XCloseDisplay(other);  // waits for the server
-         // Its motion reaches the layer's watch a moment after the mover is done.
-         std::this_thread::sleep_for(std::chrono::milliseconds(100));
        }},
-      {"another thread of the process", true,
+      {"another thread of the process",
        [](int x, int y) { std::thread([=] { SetCursorPos(x, y); }).join(); }},
   };
   ProbeWindow probe(100, 100, 400, 300);
@@ -157,21 +232,16 @@ TEST_F(Input, ClicksAtAFixedPositionLandThereWhateverMovedThePointerInBetween) {
     SCOPED_TRACE(m.name);
     std::thread([&] {  // a thread of its own, as a click run has
       for (int round = 0; round < 2; ++round) {
-        // A run at a 20 ms interval: the pointer stands at (x, y), and the layer knows it.
-        for (int i = 0; i < 4; ++i) {
+        for (int i = 0; i < 4; ++i) {  // a run at a 20 ms interval
           ASSERT_TRUE(SetCursorPos(x, y));
-          mouse_event(MOUSEEVENTF_LEFTDOWN | MOUSEEVENTF_LEFTUP, 0, 0, 0, 0);
+          click_left();
           std::this_thread::sleep_for(std::chrono::milliseconds(20));
         }
         m.move(x + 200, y + 100 + round);
         ASSERT_EQ(pointer_seen_elsewhere().x, x + 200);
         probe.clear();
-        if (m.waited_for) {
-          EXPECT_FALSE(returns_while_the_server_is_held(x, y));
-        } else {
-          ASSERT_TRUE(SetCursorPos(x, y));
-        }
-        mouse_event(MOUSEEVENTF_LEFTDOWN | MOUSEEVENTF_LEFTUP, 0, 0, 0, 0);
+        ASSERT_TRUE(SetCursorPos(x, y));
+        click_left();
         std::vector<ProbeEvent> events = probe.wait_for(2);
         ASSERT_EQ(events.size(), 2u);
         expect_button(events[0], ButtonPress, 1, x, y);

@@ -1,6 +1,7 @@
 // X connections of the layer. Each belongs to the thread that opened it; none is Tk's.
 #pragma once
 
+#include <atomic>
 #include <functional>
 #include <initializer_list>
 #include <memory>
@@ -50,6 +51,8 @@ struct Connection {
   DisplayPtr display;
   bool xtest = false;
   KeycodeMap keys;
+  // A move was sent and no round trip has been seen to come after it (see moved).
+  std::atomic<bool> move_unconfirmed{false};
 };
 
 // The calling thread's connection, opened on first use and closed when the thread ends.
@@ -62,12 +65,20 @@ Connection* thread_connection();
 // connection are acted on in order, so a later query of the same thread sees their effect.
 void flush(Connection& connection);
 
-// Waits until the server has acted on everything sent, so that any other connection sees
-// the effect once this returns: for the calls that are synchronous on Windows.
-void sync(Connection& connection);
+// Marks the move just flushed on the calling thread's `connection` as not yet known to have
+// been acted on. The server orders no two connections' requests, whatever order they were
+// written in, so a move on one thread's connection and a click on another's could land the
+// other way round; after_moves_of_other_threads puts them back in order.
+void moved(Connection& connection);
 
-// How many times any thread of the process has sent input through flush or sync: a state
-// read before the count last changed may no longer hold.
+// Called on the calling thread's `own` connection before input or a pointer query: once it
+// returns, the server has acted on every move that other threads of the process had flushed
+// before the call. Costs an atomic load while no other thread has a move that might still be
+// on its way; otherwise one round trip on each such thread's connection.
+void after_moves_of_other_threads(Connection& own);
+
+// How many times any thread of the process has sent input through flush: a state read
+// before the count last changed may no longer hold.
 unsigned long input_sent();
 
 }  // namespace win32::x11

@@ -110,6 +110,8 @@ BOOL GetCursorPos(POINT* point) {
   if (!point) return FALSE;
   Connection* connection = thread_connection();
   if (!connection) return FALSE;
+  // This thread's own moves are ahead of the query on its connection.
+  after_moves_of_other_threads(*connection);
   Pointer p = query_pointer(connection->display.get());
   // Root coordinates start at the screen's top-left corner: unlike on Windows, with monitors
   // left of or above the primary one, they are never negative.
