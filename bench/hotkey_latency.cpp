@@ -112,7 +112,7 @@ int main(int argc, char** argv) {
   if (latencies.empty()) fail("no press started a run");
   std::printf("hotkey press to first click, %zu of %d presses (%d not seen):\n",
               latencies.size(), presses, missed);
-  std::printf("  median %.0f ms  p99 %.0f ms  min %.0f ms  max %.0f ms  (target p99 < 40 ms)\n",
+  std::printf("  median %.0f ms  p99 %.0f ms  min %.0f ms  max %.0f ms  (target p99 <= 35 ms)\n",
               quantile(latencies, 0.5), quantile(latencies, 0.99),
               *std::min_element(latencies.begin(), latencies.end()),
               *std::max_element(latencies.begin(), latencies.end()));
