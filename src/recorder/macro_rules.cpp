@@ -20,6 +20,9 @@ constexpr ButtonMessage BUTTON_MESSAGES[] = {
     {WM_MBUTTONDOWN, "down", "M"}, {WM_MBUTTONUP, "up", "M"},
 };
 
+// The macro's names of the buttons by their numbers; 0 names none.
+constexpr const char* BUTTON_NAMES[] = {"", "L", "M", "R"};
+
 // One slot per virtual key and one per button; -1 for a move or anything without a slot.
 constexpr int KEY_SLOTS = 256;
 constexpr int SLOTS = KEY_SLOTS + 3;
@@ -27,15 +30,23 @@ constexpr int SLOTS = KEY_SLOTS + 3;
 int stroke_slot(const MacroEvent& e) {
   if (e.kind == 'k') return e.vk >= 0 && e.vk < KEY_SLOTS ? e.vk : -1;
   if (e.a != "down" && e.a != "up") return -1;
-  if (e.b == "L") return KEY_SLOTS;
-  if (e.b == "M") return KEY_SLOTS + 1;
-  if (e.b == "R") return KEY_SLOTS + 2;
-  return -1;
+  const int button = button_number(e.b);
+  return button ? KEY_SLOTS + button - 1 : -1;
 }
 
 bool is_press(const MacroEvent& e) { return e.kind == 'k' ? e.down : e.a == "down"; }
 
 }  // namespace
+
+int button_number(std::string_view b) {
+  for (int n = 1; n <= 3; ++n)
+    if (b == BUTTON_NAMES[n]) return n;
+  return 0;
+}
+
+const char* button_name(int number) {
+  return number >= 1 && number <= 3 ? BUTTON_NAMES[number] : "";
+}
 
 void drop_half_strokes(std::vector<MacroEvent>& events) {
   std::vector<bool> keep(events.size(), true);

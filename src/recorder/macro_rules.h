@@ -28,6 +28,11 @@ std::optional<MacroEvent> mouse_hook_event(WPARAM message, POINT pt, double t, b
 std::optional<MacroEvent> key_hook_event(WPARAM message, DWORD vk, double t,
                                          const std::array<int, 3>& hotkeys);
 
+// The physical button (1 left, 2 middle, 3 right, as the hook numbers them) that a mouse
+// event's `b` names, 0 for none of them; and the other way round, "" for none.
+int button_number(std::string_view b);
+const char* button_name(int number);
+
 // Leaves out what a recording caught only half of: a release whose press came before the
 // recording started, and a press still held when it stopped (for a key held down and
 // repeating, every press after its last release). A key is told by its `vk`, a button by

@@ -6,7 +6,6 @@
 #include <condition_variable>
 #include <memory>
 #include <mutex>
-#include <string>
 #include <thread>
 
 #include "core/varnoll.h"
@@ -32,15 +31,6 @@ LRESULT mouse_hook(int nCode, WPARAM wParam, LPARAM lParam) {
 LRESULT kb_hook(int nCode, WPARAM wParam, LPARAM lParam) {
   if (!hook_app) return CallNextHookEx(nullptr, nCode, wParam, lParam);
   return hook_app->_kb_proc(nCode, wParam, lParam);
-}
-
-// The macro's names of the buttons by their numbers in HookButton; 0 for none of them.
-constexpr const char* BUTTON_NAMES[] = {"", "L", "M", "R"};
-
-int button_number(const std::string& b) {
-  for (int n = 1; n <= 3; ++n)
-    if (b == BUTTON_NAMES[n]) return n;
-  return 0;
 }
 
 // How long start_record waits for the new thread's hooks. Installing them takes
@@ -215,7 +205,7 @@ void Varnoll::_own_click(const WindowButton& stamp) {
   if (!seen) return;
   // Recorded a moment ago: it stands at or near the end.
   const HookButton& e = seen->event;
-  const char* b = BUTTON_NAMES[e.button];
+  const char* b = button_name(e.button);
   const char* a = e.press ? "down" : "up";
   for (auto it = macro_events.rbegin(); it != macro_events.rend(); ++it) {
     if (it->kind == 'm' && it->b == b && it->a == a && it->t == seen->t && it->x == e.x &&
