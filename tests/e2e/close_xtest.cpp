@@ -13,6 +13,7 @@
 #include <X11/keysym.h>
 
 #include "recorder/macro_file.h"
+#include "support/key_state.h"
 #include "support/probe_window.h"
 #include "support/program.h"
 #include "support/program_tk.h"
@@ -35,10 +36,7 @@ Held held(Display* display) {
   int x, y, wx, wy;
   unsigned mask = 0;
   XQueryPointer(display, DefaultRootWindow(display), &root, &child, &x, &y, &wx, &wy, &mask);
-  char keys[32];
-  XQueryKeymap(display, keys);
-  const KeyCode ctrl = XKeysymToKeycode(display, XK_Control_L);
-  return {(mask & Button1Mask) != 0, ((keys[ctrl / 8] >> (ctrl % 8)) & 1) != 0};
+  return {(mask & Button1Mask) != 0, testsupport::is_down(testsupport::keycode_of(XK_Control_L))};
 }
 
 }  // namespace

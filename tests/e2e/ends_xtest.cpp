@@ -6,7 +6,6 @@
 #include <csignal>
 #include <filesystem>
 #include <fstream>
-#include <memory>
 #include <optional>
 #include <stdexcept>
 #include <string>
@@ -21,8 +20,8 @@
 #include "core/settings.h"
 #include "support/key_state.h"
 #include "support/program.h"
+#include "support/program_tk.h"
 #include "support/xvfb.h"
-#include "tk/tk.h"
 
 namespace fs = std::filesystem;
 using namespace std::chrono_literals;
@@ -65,22 +64,10 @@ struct HeldKeyProgram {
   void start_replay() {
     program.emplace(exe, tmp.path(), display);
     ASSERT_NE(testsupport::find_window(20), 0u) << "the window did not appear";
-    if (!tk) tk = tk::Root::create();
-    ASSERT_TRUE(tk);
-    tk->eval({"wm", "withdraw", "."});
-    const std::string own = tk->eval({"tk", "appname"});
-    const std::string names = tk->eval({"winfo", "interps"});
-    bool started = false;
-    for (int i = 0, n = std::stoi(tk->eval({"llength", names})); i < n && !started; ++i) {
-      const std::string app = tk->eval({"lindex", names, i});
-      if (app == own) continue;
-      try {
-        tk->eval({"send", app, "set v_macro_sel held; varnoll_load_macro; varnoll_start_play"});
-        started = true;
-      } catch (const tk::Error&) {  // a name left behind
-      }
-    }
-    ASSERT_TRUE(started) << "the program was not found";
+    ASSERT_TRUE(tk.attach([&] {
+      tk.send("set v_macro_sel held; varnoll_load_macro; varnoll_start_play");
+      return true;
+    })) << "the program was not found";
     ASSERT_TRUE(f13_held(10s)) << "the replay did not press F13";
   }
 
@@ -89,7 +76,7 @@ struct HeldKeyProgram {
   const fs::path exe = testsupport::install_program(tmp.path());
   const std::vector<KeySym> map_before = key_map();
   std::optional<testsupport::Program> program;
-  std::unique_ptr<tk::Root> tk;
+  testsupport::ProgramTk tk;
 };
 
 class EndSignal : public ::testing::TestWithParam<int> {};
