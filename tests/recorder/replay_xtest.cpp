@@ -16,6 +16,7 @@
 #include "core/paths.h"
 #include "recorder/macro_file.h"
 #include "recorder_fixture.h"
+#include "support/key_state.h"
 #include "support/record_observer.h"
 
 namespace {
@@ -80,13 +81,8 @@ class ServerInput {
     const Pointer p = query();
     return {p.x, p.y};
   }
-  KeyCode keycode(KeySym key) { return XKeysymToKeycode(display_, key); }
-  bool key_down(KeySym key) {
-    char keys[32];
-    XQueryKeymap(display_, keys);
-    const KeyCode code = keycode(key);
-    return (keys[code / 8] >> (code % 8)) & 1;
-  }
+  KeyCode keycode(KeySym key) { return testsupport::keycode_of(key); }
+  bool key_down(KeySym key) { return testsupport::is_down(keycode(key)); }
 
  private:
   struct Pointer {
